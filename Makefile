@@ -1,0 +1,57 @@
+# Everything a newcomer needs on a fresh Debian machine: make run, make test.
+PRESET    ?= $(if $(CI),ci,dev)
+JOBS      ?= $(shell nproc)
+PACKAGES  := build-essential cmake ninja-build pkg-config \
+             qt6-base-dev qt6-base-dev-tools libgl-dev \
+             libgtest-dev libgmock-dev googletest libbenchmark-dev \
+             xvfb openbox xdotool x11-utils x11-xserver-utils libx11-dev \
+             imagemagick fonts-dejavu-core clang-format clang-tidy
+SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
+
+.PHONY: deps build test test-fast test-asan bench run screenshots format lint clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	  done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+build:
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+test: deps build
+	ctest --preset $(PRESET) -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan
+
+test-fast: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+test-asan:
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	bench/compare.sh build/release
+
+run: deps build
+	@if [ -x build/zarvelin ]; then ./build/zarvelin; else echo "The program is not built yet: only the engine exists so far."; fi
+
+screenshots: build
+	QT_QPA_PLATFORM=offscreen ./build/tests/platform_qt/render_screenshots build/screenshots
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+lint: build
+	git ls-files '*.cpp' | grep -v '^tests/e2e/' | xargs clang-tidy -p build --quiet
+
+clean:
+	rm -rf build
