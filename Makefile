@@ -45,7 +45,7 @@ run: deps build
 	@if [ -x build/zarvelin ]; then ./build/zarvelin; else echo "The program is not built yet: only the engine exists so far."; fi
 
 screenshots: build
-	QT_QPA_PLATFORM=offscreen ./build/tests/platform_qt/render_screenshots build/screenshots
+	QT_QPA_PLATFORM=offscreen ./build/render_screenshots build/screenshots
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -154,6 +154,8 @@ public:
     virtual void Update() = 0;
     virtual void AcceptFiles(bool accept) = 0;
     virtual void SendSysCommand(SysCommand command) = 0;  // through the dialog's own procedure
+    // A close request from the window manager arrives as this command; 0 ignores it.
+    virtual void SetCloseCommand(int command) = 0;
 
     // Settings of the dialog's class: every dialog of the class follows a change.
     virtual void SetClassBackground(Brush brush) = 0;

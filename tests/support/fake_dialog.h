@@ -28,6 +28,7 @@ public:
     std::map<int, int> limits;
     std::vector<std::string> calls;  // "Show:Hide", "SetWindowPos", "Destroy", ...
     int focus = 0;
+    int closeCommand = 0;
     bool visible = true;
     bool minimized = false;
     bool topmost = false;
@@ -60,6 +61,7 @@ public:
     void Update() override;
     void AcceptFiles(bool accept) override { acceptsFiles = accept; }
     void SendSysCommand(SysCommand command) override;
+    void SetCloseCommand(int command) override { closeCommand = command; }
     void SetClassBackground(Brush brush) override { classBackground = brush; }
     void SetClassIcon(int iconNumber) override { classIcon = iconNumber; }
     int MessageBox(std::string_view text, std::string_view caption, unsigned style) override;
