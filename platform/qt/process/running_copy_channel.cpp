@@ -1,0 +1,142 @@
+// The running copy listens on a local socket; a later start connects and asks it to come forward.
+#include "platform/qt/process/running_copy_channel.h"
+
+#include <QDeadlineTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "platform/qt/process/file_lock.h"
+#include "platform/qt/process/peer_credentials.h"
+
+namespace zv::qt {
+namespace {
+
+constexpr int kWaitMs = 1000;
+// The running copy may be busy for a moment (a message box, a directory run); an answer that is
+// late makes the new start take it for gone, so it gets a little longer than the connect.
+constexpr int kAnswerWaitMs = 2000;
+constexpr qint64 kMaxLine = 64;
+constexpr char kRequest[] = "zarvelin come-forward 1\n";
+constexpr char kAnswer[] = "zarvelin came-forward\n";
+
+QString ServerName(const std::filesystem::path& socket) {
+    return QString::fromStdString(socket.string());
+}
+
+// Connects to a server at socket that runs as this user; false when none answers in time.
+bool ConnectToSameUser(QLocalSocket& client, const std::filesystem::path& socket) {
+    client.connectToServer(ServerName(socket));
+    return client.waitForConnected(kWaitMs) && PeerIsSameUser(client.socketDescriptor());
+}
+
+// A socket file that refuses connections is what a crashed copy leaves behind.
+bool SomeoneListens(const std::filesystem::path& socket) {
+    QLocalSocket probe;
+    probe.connectToServer(ServerName(socket));
+    return probe.waitForConnected(kWaitMs);
+}
+
+// Reads one line within the deadline; empty when none arrives or it is too long.
+QByteArray ReadLine(QLocalSocket& socket, const QDeadlineTimer& deadline) {
+    while (!socket.canReadLine()) {
+        if (socket.bytesAvailable() > kMaxLine || deadline.hasExpired() ||
+            !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            return {};
+        }
+    }
+    return socket.readLine(kMaxLine + 1);
+}
+
+}  // namespace
+
+RunningCopyChannel::RunningCopyChannel(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+RunningCopyChannel::~RunningCopyChannel() = default;
+
+std::filesystem::path RunningCopyChannel::SocketPath() const {
+    return dir_.empty() ? std::filesystem::path{} : dir_ / "running-copy";
+}
+
+bool RunningCopyChannel::Publish(std::function<void()> bringForward) {
+    bringForward_ = std::move(bringForward);
+    if (server_ && server_->isListening()) {
+        return true;
+    }
+    if (dir_.empty()) {
+        return false;
+    }
+    // Two copies starting together must not both take a socket file for stale and remove the
+    // other's fresh one.
+    const FileLock lock(dir_ / "running-copy.lock", FileLock::Mode::Exclusive);
+    if (!lock.Held()) {
+        return false;
+    }
+    const std::filesystem::path socket = SocketPath();
+    auto server = std::make_unique<QLocalServer>();
+    if (!server->listen(ServerName(socket))) {
+        if (server->serverError() != QAbstractSocket::AddressInUseError || SomeoneListens(socket) ||
+            !QLocalServer::removeServer(ServerName(socket)) ||
+            !server->listen(ServerName(socket))) {
+            return false;
+        }
+    }
+    ::chmod(socket.c_str(), 0600);
+    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(),
+                     [this] { AcceptPending(); });
+    server_ = std::move(server);
+    return true;
+}
+
+void RunningCopyChannel::AcceptPending() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!PeerIsSameUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // A client that says nothing is dropped rather than kept open for ever.
+        QTimer::singleShot(kWaitMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kMaxLine) {
+                    socket->abort();
+                }
+                return;
+            }
+            const bool asked = socket->readLine(kMaxLine + 1) == kRequest;
+            if (asked && bringForward_) {
+                bringForward_();
+                socket->write(kAnswer);
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+bool RunningCopyChannel::BringForward() {
+    if (dir_.empty()) {
+        return false;
+    }
+    QLocalSocket client;
+    if (!ConnectToSameUser(client, SocketPath())) {
+        return false;
+    }
+    client.write(kRequest);
+    const QDeadlineTimer deadline(kAnswerWaitMs);
+    if (!client.flush() && client.bytesToWrite() > 0 &&
+        !client.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
+        return false;
+    }
+    return ReadLine(client, deadline) == kAnswer;
+}
+
+}  // namespace zv::qt
