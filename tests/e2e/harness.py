@@ -1,0 +1,236 @@
+"""The X session and the person at the keyboard: Xvfb, openbox, xdotool and polling helpers.
+
+Every wait polls every 20 ms under a bounded timeout, and every process started here is ended
+by its own process id.
+"""
+
+import ctypes
+import os
+import re
+import select
+import signal
+import subprocess
+import time
+
+POLL_INTERVAL = 0.02
+DEFAULT_TIMEOUT = 15.0
+
+
+class Failure(Exception):
+    """A scenario step that did not happen as a person would see it."""
+
+
+def _die_with_parent():
+    # A harness killed from outside must not leave an X server behind.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def wait_until(predicate, what, timeout=DEFAULT_TIMEOUT):
+    """Polls predicate until it gives a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(POLL_INTERVAL)
+
+
+class Processes:
+    """Every child of a scenario, so that cleanup can end each by its pid."""
+
+    def __init__(self):
+        self._children = []
+
+    def start(self, argv, **kwargs):
+        child = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
+        self._children.append(child)
+        return child
+
+    def stop_all(self):
+        for child in reversed(self._children):
+            if child.poll() is None:
+                child.terminate()
+        for child in reversed(self._children):
+            try:
+                child.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                os.kill(child.pid, signal.SIGKILL)
+                child.wait(timeout=3)
+
+
+class XSession:
+    """A private X server with a window manager, driven through the X tools."""
+
+    def __init__(self, processes, home, log):
+        self.processes = processes
+        self.home = home
+        self.log = log
+        self.display = None
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        self.processes.start(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        os.close(write_end)
+        self.display = ":" + self._read_display_number(read_end)
+        os.close(read_end)
+        self.processes.start(["openbox", "--sm-disable"], env=self.env(),
+                             stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        wait_until(self._window_manager_ready, "openbox to manage the screen")
+        self.run(["xset", "r", "off"])
+
+    @staticmethod
+    def _read_display_number(fd, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        text = b""
+        while not text.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
+                raise Failure("Xvfb did not report its display number")
+            chunk = os.read(fd, 64)
+            if not chunk:
+                raise Failure("Xvfb ended before reporting its display number")
+            text += chunk
+        return text.decode().strip()
+
+    def env(self, **extra):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.display,
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "LANG": "C.UTF-8",
+        }
+        for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LD_LIBRARY_PATH"):
+            if passed in os.environ:
+                env[passed] = os.environ[passed]
+        env.update(extra)
+        return env
+
+    def run(self, argv, check=True, timeout=10.0):
+        result = subprocess.run(argv, env=self.env(), capture_output=True, text=True,
+                                timeout=timeout)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {result.stderr.strip()}")
+        return result
+
+    def _window_manager_ready(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
+        return "window id" in out
+
+    # Windows.
+
+    def find_windows(self, pattern, visible_only=True):
+        argv = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else [])
+        out = self.run(argv + ["--name", pattern], check=False).stdout
+        return [int(w) for w in out.split()]
+
+    def wait_window(self, pattern, timeout=DEFAULT_TIMEOUT):
+        found = wait_until(lambda: self.find_windows(pattern), f"a window titled {pattern}",
+                           timeout)
+        if len(found) != 1:
+            raise Failure(f"{len(found)} windows titled {pattern}, expected one")
+        return found[0]
+
+    def wait_gone(self, pattern, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: not self.find_windows(pattern), f"no window titled {pattern}", timeout)
+
+    def focused_window(self):
+        out = self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip()
+        return int(out) if out.isdigit() else None
+
+    def wait_focus(self, window, timeout=DEFAULT_TIMEOUT):
+        # Keys sent while a closing dialog hands the focus back would be lost.
+        wait_until(lambda: self.focused_window() == window, f"the focus on window {window}",
+                   timeout)
+
+    def geometry(self, window):
+        """Client area on the screen (x, y, width, height) and the map state."""
+        out = self.run(["xwininfo", "-id", str(window)]).stdout
+
+        def field(name):
+            match = re.search(rf"^\s*{name}:\s*(\S+)", out, re.MULTILINE)
+            if not match:
+                raise Failure(f"xwininfo gave no {name} for window {window}")
+            return match.group(1)
+
+        rect = tuple(int(field(n)) for n in
+                     ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        return rect, field("Map State")
+
+    def property_text(self, window, name):
+        return self.run(["xprop", "-id", str(window), name], check=False).stdout
+
+    def net_wm_state(self, window):
+        return set(re.findall(r"_NET_WM_STATE_\w+", self.property_text(window, "_NET_WM_STATE")))
+
+    def frame_extents(self, window):
+        numbers = re.findall(r"-?\d+", self.property_text(window, "_NET_FRAME_EXTENTS"))
+        return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 0, 0)
+
+    def is_minimised(self, window):
+        rect, state = self.geometry(window)
+        return state != "IsViewable" or "_NET_WM_STATE_HIDDEN" in self.net_wm_state(window)
+
+    def is_shown(self, window):
+        return self.geometry(window)[1] == "IsViewable" and \
+            "_NET_WM_STATE_HIDDEN" not in self.net_wm_state(window)
+
+    # The person.
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--delay", "40"] + list(keys))
+
+    def type_text(self, text):
+        self.run(["xdotool", "type", "--delay", "40", "--", text])
+
+    def click(self, window, x, y):
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
+                  "click", "1"])
+
+    def screenshot(self, path, crop=None):
+        argv = ["import", "-window", "root"]
+        if crop:
+            x, y, w, h = crop
+            argv += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+        self.run(argv + [path], timeout=20.0)
+
+    def grab(self, crop):
+        """The pixels of a screen rectangle, to compare what two moments showed."""
+        x, y, w, h = crop
+        result = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+                                 "+repage", "ppm:-"], env=self.env(), capture_output=True,
+                                timeout=20.0)
+        if result.returncode != 0:
+            raise Failure("import could not grab the screen")
+        return result.stdout
+
+
+class DialogWindow:
+    """A dialog on the screen, addressed in the dialog units of its template."""
+
+    def __init__(self, session, window, units):
+        self.session = session
+        self.window = window
+        self.units = units  # template width and height in dialog units
+
+    def to_pixels(self, ux, uy):
+        (_, _, width, height), _ = self.session.geometry(self.window)
+        return round(ux * width / self.units[0]), round(uy * height / self.units[1])
+
+    def click(self, ux, uy):
+        x, y = self.to_pixels(ux, uy)
+        self.session.click(self.window, x, y)
+
+    def screen_rect(self, ux, uy, uw, uh):
+        (left, top, _, _), _ = self.session.geometry(self.window)
+        x0, y0 = self.to_pixels(ux, uy)
+        x1, y1 = self.to_pixels(ux + uw, uy + uh)
+        return left + x0, top + y0, x1 - x0, y1 - y0

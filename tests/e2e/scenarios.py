@@ -1,0 +1,280 @@
+"""End-to-end scenarios: the built program under Xvfb and openbox, worked with keys and clicks.
+
+Usage: scenarios.py --program P --drop-tool T --artifacts DIR SCENARIO
+Exit status 0 passed, 1 failed, 77 skipped (ZV_SKIP_E2E=1 or no X tools).
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+
+from harness import Failure, wait_until
+from program import (CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
+                     INIT_ERROR_TITLE, INTRO_TITLE, MAIN_TITLE, World, local_epoch)
+
+SKIP = 77
+SCENARIO_DEADLINE = 150  # seconds; below the CTest timeout so that cleanup still runs
+FLAG_KEYS = ("PROMPT", "TOP", "MINSTART", "WINPSAVE", "LASTFILESAVE", "STAMPSAVE")
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def expect_flags(ini, **wanted):
+    for key in FLAG_KEYS:
+        value = ini.get("Flags", key, fallback=None)
+        want = str(wanted.get(key.lower(), 0))
+        expect(value == want, f"[Flags] {key} is {value!r} in the settings file, expected {want}")
+
+
+def make_file(path, stamp, mode=0o644):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("data\n")
+    os.utime(path, ns=(stamp * 10**9, stamp * 10**9))
+    os.chmod(path, mode)
+
+
+def first_run(w):
+    """No settings file: Continue, a file through the file dialog, date and time, Re-stamp, Exit."""
+    target = os.path.join(w.root, "data", "report.txt")
+    accessed = local_epoch(2005, 5, 5, 5, 5, 4)
+    make_file(target, accessed, mode=0o444)
+    run, main = w.open_main()
+    main.click_file_box()
+    w.choose_in_file_dialog(FILE_DIALOG_TITLE, target, main)
+    w.enter_stamp(main, "2001/02/03", "04:05:06")
+    w.x.key("Return")  # Enter in the New Time field presses Re-stamp
+    w.wait_mtime(target, local_epoch(2001, 2, 3, 4, 5, 6))
+    expect(not w.x.find_windows(CONFIRM_TITLE), "a first run asked for confirmation")
+    info = os.stat(target)
+    expect(info.st_atime_ns == accessed * 10**9, "re-stamping changed the access time")
+    expect(info.st_mode & stat.S_IWUSR, "re-stamping left the file read-only")
+    main.click_exit()
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+    expect_flags(w.read_ini())
+    expect(not os.path.exists(w.ini_path(os.path.dirname(target))),
+           "the settings file was written in the chosen file's directory")
+
+
+def directory_run(w):
+    """Directory mode: the confirmation is always asked, the count box ends the run."""
+    data = os.path.join(w.root, "data")
+    old = local_epoch(2010, 6, 15, 13, 37, 42)
+    names = ("a.txt", "b.txt", "c.txt")
+    for name in names:
+        make_file(os.path.join(data, name), old)
+    inner = os.path.join(data, "sub", "inner.txt")
+    make_file(inner, old)
+    run, main = w.open_main()
+    main.click_directory_box()
+    w.choose_in_file_dialog(DIRECTORY_DIALOG_TITLE, os.path.join(data, "b.txt"), main)
+    w.enter_stamp(main, date="1999/12/31")
+    main.click_restamp()
+    w.answer_box(CONFIRM_TITLE, "alt+y")
+    w.answer_box(COUNT_TITLE)
+    new = local_epoch(1999, 12, 31, 13, 37, 42)  # the time word was not asked to change
+    for name in names:
+        w.wait_mtime(os.path.join(data, name), new, timeout=2)
+    expect(os.stat(inner).st_mtime_ns == old * 10**9, "the run reached into a subdirectory")
+    w.x.wait_focus(main.window)
+    main.click_exit()
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+
+
+def second_start(w):
+    """A second start brings the minimised first copy forward and ends with status 255."""
+    first, main = w.open_main()
+    w.x.run(["xdotool", "windowminimize", str(main.window)])
+    wait_until(lambda: w.x.is_minimised(main.window), "the main dialog to be minimised")
+    elsewhere = w.make_dir("elsewhere")
+    second = w.start(cwd=elsewhere)
+    expect(second.wait_exit() == 255, "the second start did not end with status 255")
+    wait_until(lambda: w.x.is_shown(main.window), "the first copy to be restored")
+    w.x.wait_focus(main.window)
+    expect(not w.x.find_windows(INTRO_TITLE), "the second start opened an intro dialog")
+    expect(first.child.poll() is None, "the first copy ended")
+    w.x.key("ctrl+x")
+    expect(first.wait_exit() == 0, "the first copy did not end with status 0")
+    expect(not os.path.exists(w.ini_path(elsewhere)), "the second start wrote settings")
+
+
+def stale_atom(w):
+    """A start after a killed run finds the stale atom, runs normally and guards again."""
+    crashed, _ = w.open_main()
+    crashed.kill()
+    w.x.wait_gone(MAIN_TITLE)
+    run, main = w.open_main()
+    third = w.start()
+    expect(third.wait_exit() == 255, "the guard was not set up again after the stale atom")
+    w.x.wait_focus(main.window)
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "the program did not end with status 0")
+
+
+def no_control_library(w):
+    """Without the control module beside it, the program says so and ends with status 0."""
+    lonely = os.path.join(w.make_dir("bin"), os.path.basename(w.program))
+    shutil.copy2(w.program, lonely)
+    run = w.start(program=lonely)
+    w.answer_box(INIT_ERROR_TITLE)
+    expect(run.wait_exit() == 0, "the program did not end with status 0")
+    expect(not w.x.find_windows(INTRO_TITLE), "an intro dialog opened without the controls")
+    expect(not os.path.exists(w.ini_path()), "a settings file was written")
+
+
+def minimise_restore(w):
+    """The icon goes to the saved icon position; the restored window comes back in place."""
+    w.write_ini("[Flags]\nWINPSAVE=1\n[Position]\nMINX=40\nMINY=60\n")
+    run, main = w.open_main()
+    before, _ = w.x.geometry(main.window)
+    w.x.run(["xdotool", "windowminimize", str(main.window)])
+    wait_until(lambda: w.x.is_minimised(main.window), "the main dialog to be minimised")
+    w.x.run(["xdotool", "windowactivate", str(main.window)])
+    wait_until(lambda: w.x.is_shown(main.window), "the main dialog to be restored")
+    w.x.wait_focus(main.window)
+    after, _ = w.x.geometry(main.window)
+    expect(after == before, f"restored at {after}, was at {before}")
+    left, _, top, _ = w.x.frame_extents(main.window)
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+    ini = w.read_ini()
+    saved = {k: ini.get("Position", k, fallback=None) for k in ("X", "Y", "MINX", "MINY")}
+    want = {"X": str(before[0] - left), "Y": str(before[1] - top), "MINX": "40", "MINY": "60"}
+    expect(saved == want, f"saved positions {saved}, expected {want}")
+
+
+def always_on_top(w):
+    """Ctrl+T puts the main dialog among the topmost windows and takes it out again."""
+    def above(window):
+        return "_NET_WM_STATE_ABOVE" in w.x.net_wm_state(window)
+
+    run, main = w.open_main()
+    expect(not above(main.window), "the main dialog started topmost")
+    for want in (True, False, True):
+        w.x.key("ctrl+t")
+        wait_until(lambda: above(main.window) == want, f"_NET_WM_STATE_ABOVE to be {want}")
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+    expect_flags(w.read_ini(), top=1)
+    # The saved option puts the next start among the topmost windows at once.
+    run, main = w.open_main()
+    wait_until(lambda: above(main.window), "the restarted main dialog to be topmost")
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+
+
+def accelerator_in_entry(w):
+    """Keys of the table act while an entry field has the focus: Ctrl+P, then Ctrl+X."""
+    run, main = w.open_main()
+    main.click_new_date_field()
+    w.x.type_text("2001/02/0")
+    w.x.key("ctrl+p")
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "Ctrl+X in the New Date field did not run Exit")
+    expect_flags(w.read_ini(), prompt=1)
+
+
+def stable_grab(w, rect, unlike):
+    """What the rectangle shows once it differs from every picture in unlike and holds still."""
+    def settled():
+        first = w.x.grab(rect)
+        return first if first not in unlike and w.x.grab(rect) == first else None
+    return wait_until(settled, "the current-stamp fields to change")
+
+
+def dropped_file(w):
+    """A file dropped from another program becomes the target and shows its stamp."""
+    stamp_a = local_epoch(2001, 2, 3, 4, 5, 6)
+    first = os.path.join(w.root, "drops", "first file.txt")
+    second = os.path.join(w.root, "drops", "second.txt")
+    make_file(first, stamp_a)
+    make_file(second, local_epoch(2010, 6, 15, 13, 37, 42))
+    run, main = w.open_main()
+    fields = main.current_stamp_rect()
+    empty = w.x.grab(fields)
+    shown = []
+    for path in (first, second):
+        x, y = main.blank_point()
+        result = subprocess.run([w.drop_tool, str(main.window), str(x), str(y), path],
+                                env=w.x.env(), capture_output=True, text=True, timeout=30)
+        expect(result.returncode == 0, f"the drop of {path} failed: {result.stderr.strip()}")
+        shown.append(stable_grab(w, fields, [empty] + shown))
+    # Re-stamping the second file with the first one's stamp must show the very same texts.
+    w.x.wait_focus(main.window)
+    w.enter_stamp(main, "2001/02/03", "04:05:06")
+    main.click_restamp()
+    w.wait_mtime(second, stamp_a)
+    wait_until(lambda: w.x.grab(fields) == shown[0],
+               "the current-stamp fields to show what the first drop showed")
+    expect(os.stat(first).st_mtime_ns == stamp_a * 10**9, "the first dropped file changed")
+    main.click_exit()
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+
+
+def no_display(w):
+    """Without any display the program says so on one line and ends with a failure status."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    result = subprocess.run([w.program], cwd=w.workdir, env=env, capture_output=True,
+                            text=True, timeout=30)
+    lines = result.stderr.splitlines()
+    expect(result.returncode not in (0, -6, -11), f"exit status {result.returncode}")
+    expect(len(lines) == 1 and lines[0].strip(), f"stderr was {result.stderr!r}")
+    expect(not os.path.exists(w.ini_path()), "a settings file was written")
+
+
+SCENARIOS = {f.__name__: f for f in (
+    first_run, directory_run, second_start, stale_atom, no_control_library, minimise_restore,
+    always_on_top, accelerator_in_entry, dropped_file, no_display)}
+NEEDS_NO_X = {"no_display"}
+X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import")
+
+
+def on_deadline(signum, frame):
+    raise Failure(f"the scenario took longer than {SCENARIO_DEADLINE} s")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--drop-tool", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    needs_x = args.scenario not in NEEDS_NO_X
+    if needs_x and os.environ.get("ZV_SKIP_E2E") == "1":
+        print("skipped: ZV_SKIP_E2E=1")
+        return SKIP
+    missing = [t for t in X_TOOLS if needs_x and shutil.which(t) is None]
+    if missing:
+        print(f"skipped: missing {' '.join(missing)} (make deps installs them)")
+        return SKIP
+    signal.signal(signal.SIGALRM, on_deadline)
+    signal.alarm(SCENARIO_DEADLINE)
+    root = tempfile.mkdtemp(prefix=f"zv-e2e-{args.scenario}-")
+    world = World(args.scenario, root, os.path.abspath(args.program),
+                  os.path.abspath(args.drop_tool), args.artifacts)
+    try:
+        if needs_x:
+            world.x.start()
+        SCENARIOS[args.scenario](world)
+        print(f"passed {args.scenario}")
+        return 0
+    except (Failure, subprocess.TimeoutExpired) as error:
+        world.fail_report(error)
+        return 1
+    finally:
+        signal.alarm(0)
+        world.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
