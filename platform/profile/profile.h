@@ -1,0 +1,27 @@
+// Profile (INI) files: read an int or a string, write a string, one key at a time.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+// The default when the file, the section or the key is missing; otherwise the value's leading
+// number (optional blanks and sign, then digits), 0 when it does not begin with one. Values
+// beyond int range clamp to it.
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                         const std::string& file);
+
+// The key's value, or defaultValue when the key is missing, cut to at most cap characters
+// (bytes). A present key with an empty value yields the empty text, not the default.
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::size_t cap,
+                                    const std::string& file);
+
+// Sets the key, creating the file, section and key where missing, and keeps every other line
+// as it was. The file is replaced atomically; false when it could not be written.
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::string& file);
+
+}  // namespace zv
