@@ -1,0 +1,68 @@
+// A second process for the tests: works the atoms and the running-copy channel from outside.
+//   add DIR NAME [TIMES]   prints the atom (the last one)
+//   find DIR NAME          prints the atom or 0
+//   delete DIR ATOM
+//   publish DIR            prints "ready", then "forward" for every request, until killed
+//   bring-forward DIR      exit code 0 when the running copy came forward, else 1
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/qt/process/atom_store.h"
+#include "platform/qt/process/running_copy_channel.h"
+
+namespace {
+
+int Publish(const char* dir) {
+    zv::qt::RunningCopyChannel channel(dir);
+    if (!channel.Publish([] {
+            std::puts("forward");
+            std::fflush(stdout);
+        })) {
+        return 2;
+    }
+    std::puts("ready");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        return 2;
+    }
+    const std::string command = argv[1];
+    const char* dir = argv[2];
+    zv::qt::AtomStore atoms{dir};
+    if (command == "add" && argc >= 4) {
+        const int times = argc >= 5 ? std::atoi(argv[4]) : 1;
+        zv::Atom atom = 0;
+        for (int i = 0; i < times; ++i) {
+            atom = atoms.Add(argv[3]);
+            if (atom == 0) {
+                return 1;
+            }
+        }
+        std::printf("%u\n", atom);
+        return 0;
+    }
+    if (command == "find" && argc >= 4) {
+        std::printf("%u\n", atoms.Find(argv[3]));
+        return 0;
+    }
+    if (command == "delete" && argc >= 4) {
+        atoms.Delete(static_cast<zv::Atom>(std::strtoul(argv[3], nullptr, 10)));
+        return 0;
+    }
+    if (command == "publish") {
+        return Publish(dir);
+    }
+    if (command == "bring-forward") {
+        return zv::qt::RunningCopyChannel(dir).BringForward() ? 0 : 1;
+    }
+    return 2;
+}

@@ -1,0 +1,148 @@
+// The running copy is found and brought forward from another process, and only then.
+#include "platform/qt/process/running_copy_channel.h"
+
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/platform_qt_process/process_runner.h"
+#include "tests/platform_qt_process/temp_dir.h"
+
+namespace zv::test {
+namespace {
+
+// A socket bound at path; listening or not, it is never accepted from. Closed on destruction,
+// which leaves the file behind as a crashed process would.
+class RawSocket {
+  public:
+    RawSocket(const std::filesystem::path& path, bool listening)
+        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 (!listening || ::listen(fd_, 4) == 0);
+    }
+    ~RawSocket() { ::close(fd_); }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+    bool bound() const { return bound_; }
+
+  private:
+    int fd_;
+    bool bound_ = false;
+};
+
+class RunningCopyChannelTest : public ::testing::Test {
+  protected:
+    // Waits for a helper while this process's event loop keeps serving the channel.
+    static int FinishWhileServing(QProcess& process) {
+        QSignalSpy finished(&process, &QProcess::finished);
+        if (!finished.wait(20000)) {
+            return -1;
+        }
+        return process.exitCode();
+    }
+
+    // Starts a helper that publishes, and waits until it listens.
+    void StartPublisher(QProcess& process) {
+        StartHelper(process, HelperArguments("publish", temp_.path()));
+        ASSERT_TRUE(process.waitForReadyRead(20000));
+        ASSERT_EQ(process.readLine().trimmed(), "ready");
+    }
+
+    TempDir temp_;
+    qt::RunningCopyChannel channel_{temp_.path()};
+};
+
+TEST_F(RunningCopyChannelTest, LaterStartBringsPublishedCopyForward) {
+    int calls = 0;
+    ASSERT_TRUE(channel_.Publish([&calls] { ++calls; }));
+    QProcess later;
+    StartHelper(later, HelperArguments("bring-forward", temp_.path()));
+    EXPECT_EQ(FinishWhileServing(later), 0);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(RunningCopyChannelTest, FindsCopyRunningInAnotherProcess) {
+    QProcess running;
+    StartPublisher(running);
+    EXPECT_TRUE(channel_.BringForward());
+    ASSERT_TRUE(running.waitForReadyRead(5000));
+    EXPECT_EQ(running.readLine().trimmed(), "forward");
+}
+
+TEST_F(RunningCopyChannelTest, LiveCopysSocketIsNotTaken) {
+    QProcess running;
+    StartPublisher(running);
+    EXPECT_FALSE(channel_.Publish([] {}));
+    EXPECT_TRUE(channel_.BringForward()) << "the first copy still answers";
+}
+
+TEST_F(RunningCopyChannelTest, NothingListeningGivesFalse) {
+    EXPECT_FALSE(channel_.BringForward());
+    EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).BringForward());
+    EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).Publish([] {}));
+}
+
+TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
+    { const RawSocket crashed(channel_.SocketPath(), true); }
+    ASSERT_TRUE(std::filesystem::exists(channel_.SocketPath()));
+    EXPECT_FALSE(channel_.BringForward());
+
+    int calls = 0;
+    ASSERT_TRUE(channel_.Publish([&calls] { ++calls; }));
+    QProcess later;
+    StartHelper(later, HelperArguments("bring-forward", temp_.path()));
+    EXPECT_EQ(FinishWhileServing(later), 0);
+    EXPECT_EQ(calls, 1);
+}
+
+// A listener that never answers (a hung copy) must not hang the new start.
+TEST_F(RunningCopyChannelTest, SilentListenerGivesFalseWithinItsBound) {
+    const RawSocket hung(channel_.SocketPath(), true);
+    ASSERT_TRUE(hung.bound());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(channel_.BringForward());
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+TEST_F(RunningCopyChannelTest, OtherRequestsAreIgnored) {
+    int calls = 0;
+    ASSERT_TRUE(channel_.Publish([&calls] { ++calls; }));
+    for (const QByteArray& request : {QByteArray("hello\n"), QByteArray(200, 'x')}) {
+        QLocalSocket client;
+        client.connectToServer(QString::fromStdString(channel_.SocketPath().string()));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return client.state() == QLocalSocket::ConnectedState; }));
+        client.write(request);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000))
+            << "the channel hangs up";
+        EXPECT_TRUE(client.readAll().isEmpty());
+    }
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(RunningCopyChannelTest, ClosingTheChannelWithdrawsIt) {
+    {
+        qt::RunningCopyChannel running(temp_.path());
+        ASSERT_TRUE(running.Publish([] {}));
+    }
+    EXPECT_FALSE(std::filesystem::exists(channel_.SocketPath()));
+    EXPECT_FALSE(channel_.BringForward());
+}
+
+}  // namespace
+}  // namespace zv::test

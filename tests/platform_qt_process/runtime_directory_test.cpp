@@ -1,0 +1,135 @@
+// The runtime directory is created private and refused when others could reach into it.
+#include "platform/qt/process/runtime_directory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "tests/platform_qt_process/temp_dir.h"
+
+namespace zv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(RuntimeDirectory, IsCreatedPrivateUnderXdgRuntimeDir) {
+    TempDir temp;
+    const ScopedEnv env("XDG_RUNTIME_DIR", temp.path().c_str());
+    const mode_t oldMask = ::umask(0);  // a lax umask must not make it public
+    const fs::path dir = qt::RuntimeDirectory();
+    ::umask(oldMask);
+    EXPECT_EQ(dir, temp.path() / "zarvelin");
+    EXPECT_EQ(ModeOf(dir), 0700U);
+    EXPECT_EQ(qt::RuntimeDirectory(), dir) << "an existing private directory is reused";
+}
+
+TEST(RuntimeDirectory, RelativeXdgRuntimeDirIsIgnored) {
+    const ScopedEnv env("XDG_RUNTIME_DIR", "relative/run");
+    const fs::path dir = qt::RuntimeDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir, fs::path("/tmp/zarvelin-" + std::to_string(::geteuid())));
+}
+
+struct RefusedCase {
+    const char* name;
+    void (*make)(const fs::path& dir);
+};
+
+void PrintTo(const RefusedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RuntimeDirectoryRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RuntimeDirectoryRefuses, DirectoryOthersCouldReach) {
+    TempDir temp;
+    const fs::path dir = temp.path() / "zarvelin";
+    GetParam().make(dir);
+    EXPECT_EQ(qt::PrivateDirectory(dir), fs::path{});
+    const ScopedEnv env("XDG_RUNTIME_DIR", temp.path().c_str());
+    EXPECT_EQ(qt::RuntimeDirectory(), fs::path{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RuntimeDirectoryRefuses,
+                         ::testing::Values(RefusedCase{"OpenToOthers",
+                                                       [](const fs::path& dir) {
+                                                           fs::create_directory(dir);
+                                                           fs::permissions(dir, fs::perms(0755));
+                                                       }},
+                                           RefusedCase{"WritableByGroup",
+                                                       [](const fs::path& dir) {
+                                                           fs::create_directory(dir);
+                                                           fs::permissions(dir, fs::perms(0770));
+                                                       }},
+                                           RefusedCase{"SymlinkToPrivateDirectory",
+                                                       [](const fs::path& dir) {
+                                                           const fs::path real =
+                                                               dir.parent_path() / "real";
+                                                           fs::create_directory(real);
+                                                           fs::permissions(real, fs::perms(0700));
+                                                           fs::create_directory_symlink(real, dir);
+                                                       }},
+                                           RefusedCase{"PlainFile",
+                                                       [](const fs::path& dir) {
+                                                           std::ofstream(dir) << "x";
+                                                       }}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RuntimeDirectory, MissingParentIsRefused) {
+    TempDir temp;
+    EXPECT_EQ(qt::PrivateDirectory(temp.path() / "absent" / "zarvelin"), fs::path{});
+}
+
+TEST(RuntimeDirectory, DirectoryOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can hand a directory to another user";
+    }
+    TempDir temp;
+    const fs::path dir = temp.path() / "zarvelin";
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::perms(0700));
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(qt::PrivateDirectory(dir), fs::path{});
+}
+
+}  // namespace
+}  // namespace zv::test
