@@ -125,28 +125,18 @@ inline constexpr ControlTemplate kMainControls[] = {
     {"button", ids::kExitButton, "&Exit", 137, 130, 40, 16, tmpl::kButton},
 };
 
+// Window: number, style, caption, font and point size, then position and size in dialog units.
+// clang-format off
 inline constexpr DialogTemplate kIntroTemplate{
-    ids::kIntroDialog, tmpl::kModalDialog, "Quillmere", "Helv", 8, 8, 8, 230, 180, kIntroControls};
-inline constexpr DialogTemplate kAboutTemplate{ids::kAboutDialog,
-                                               tmpl::kModalDialog,
-                                               "Some Information About ZARVELIN.EXE",
-                                               "Helv",
-                                               8,
-                                               8,
-                                               8,
-                                               240,
-                                               190,
-                                               kAboutControls};
-inline constexpr DialogTemplate kMainTemplate{ids::kMainDialog,
-                                              tmpl::kMainWindow,
-                                              "ZARVELIN: Specify Target(s) & New Information",
-                                              "Helv",
-                                              8,
-                                              8,
-                                              8,
-                                              240,
-                                              154,
-                                              kMainControls};
+    ids::kIntroDialog, tmpl::kModalDialog, "Quillmere",
+    "Helv", 8, 8, 8, 230, 180, kIntroControls};
+inline constexpr DialogTemplate kAboutTemplate{
+    ids::kAboutDialog, tmpl::kModalDialog, "Some Information About ZARVELIN.EXE",
+    "Helv", 8, 8, 8, 240, 190, kAboutControls};
+inline constexpr DialogTemplate kMainTemplate{
+    ids::kMainDialog, tmpl::kMainWindow, "ZARVELIN: Specify Target(s) & New Information",
+    "Helv", 8, 8, 8, 240, 154, kMainControls};
+// clang-format on
 
 // The template numbered id, or nullptr when there is none.
 const DialogTemplate* FindDialogTemplate(int id);

@@ -1,0 +1,110 @@
+// Start-up in order, the message loop, and the release of what start-up acquired.
+#include "shell/win_main.h"
+
+#include "mainwin/main_dialog.h"
+#include "mainwin/options_menu.h"
+#include "resources/ids.h"
+#include "resources/templates.h"
+#include "settings/settings.h"
+#include "shell/intro_dialog.h"
+#include "shell/state/app_state.h"
+
+namespace zv {
+namespace {
+
+constexpr LibraryHandle kFirstLibraryHandle = 32;  // below are error codes
+
+enum class Guard { GoOn, BroughtForward };
+
+// An atom without a running copy behind it is left over from a copy that did not end cleanly.
+Guard CheckForRunningCopy(WindowSystem& platform) {
+    if (platform.GlobalFindAtom(kInstanceAtomName) == 0) {
+        return Guard::GoOn;
+    }
+    if (platform.BringRunningCopyForward()) {
+        return Guard::BroughtForward;
+    }
+    platform.GlobalDeleteAtom(platform.GlobalFindAtom(kInstanceAtomName));
+    return Guard::GoOn;
+}
+
+bool LoadControlLibrary(AppState& app) {
+    const unsigned previous = app.platform.SetErrorMode(kNoOpenFileErrorBox);
+    const LibraryHandle library = app.platform.LoadLibrary(kControlLibraryFile);
+    app.platform.SetErrorMode(previous);
+    if (library < kFirstLibraryHandle) {
+        app.platform.MessageBox(nullptr, kLibraryErrorText, kInitErrorCaption,
+                                mb::kOk | mb::kIconHand);
+        return false;
+    }
+    app.controlLibrary = library;
+    return true;
+}
+
+void FreeControlLibrary(AppState& app) {
+    if (app.controlLibrary != 0) {
+        app.platform.FreeLibrary(app.controlLibrary);
+        app.controlLibrary = 0;
+    }
+}
+
+void Release(AppState& app, Atom atom) {
+    app.platform.GlobalDeleteAtom(atom);
+    FreeControlLibrary(app);
+}
+
+// Continue (1) and a dialog that could not be created (-1) both go on; only Exit (0) stops.
+bool IntroSaysContinue(AppState& app) {
+    return app.platform.DialogBox(kIntroTemplate, nullptr,
+                                  [&app](Dialog& dialog, const Message& message) {
+                                      return IntroDialog(app, dialog, message);
+                                  }) != 0;
+}
+
+Dialog* CreateMainDialog(AppState& app) {
+    return app.platform.CreateDialog(kMainTemplate, nullptr,
+                                     [&app](Dialog& dialog, const Message& message) {
+                                         return MainDialog(app, dialog, message);
+                                     });
+}
+
+void RunMainDialog(AppState& app, Dialog& mainDialog) {
+    app.mainDialog = &mainDialog;
+    app.platform.SetAcceleratorTarget(&mainDialog);
+    app.platform.PublishRunningCopy(&mainDialog);
+    mainDialog.Show(ShowCommand::Show);
+    BuildOptionsMenu(app);
+    LoadSettings(app, mainDialog);
+    // The main dialog's Exit saves the settings, destroys it and posts the quit message.
+    app.platform.RunMessageLoop();
+}
+
+}  // namespace
+
+int WinMain(WindowSystem& platform) {
+    if (CheckForRunningCopy(platform) == Guard::BroughtForward) {
+        return -1;
+    }
+    AppState app(platform);
+    if (!LoadControlLibrary(app)) {
+        return 0;
+    }
+    const Atom atom = platform.GlobalAddAtom(kInstanceAtomName);
+    if (!IntroSaysContinue(app) || !platform.LoadAccelerators(ids::kAcceleratorTable)) {
+        Release(app, atom);
+        return 0;
+    }
+    Dialog* mainDialog = CreateMainDialog(app);
+    if (mainDialog == nullptr) {
+        platform.MessageBox(nullptr, kCreateDialogErrorText, kInitErrorCaption,
+                            mb::kOk | mb::kIconHand);
+        Release(app, atom);
+        return 0;
+    }
+    RunMainDialog(app, *mainDialog);
+    app.optionsMenu.reset();
+    Release(app, atom);
+    return 0;
+}
+
+}  // namespace zv
