@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv {
 
@@ -20,8 +21,30 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     const std::string& file);
 
 // Sets the key, creating the file, section and key where missing, and keeps every other line
-// as it was. The file is replaced atomically; false when it could not be written.
+// as it was. The file is replaced atomically; false when it could not be written or the text
+// would break a line (a line break in any of them, ']' in the section, '=' in the key).
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& file);
+
+// Several keys set with one atomic replace of the file, in the order they were given, as the
+// same WritePrivateProfileString calls would leave it.
+class ProfileBatch {
+  public:
+    explicit ProfileBatch(std::string file) : file_(std::move(file)) {}
+    void Write(std::string_view section, std::string_view key, std::string_view value);
+    // Reads the file as it is now, applies the writes and replaces it. A write whose text would
+    // break a line is refused and skipped; the others still land. False when any write was
+    // refused or the file could not be replaced (it is then left as it was).
+    bool Commit();
+
+  private:
+    struct Entry {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    std::string file_;
+    std::vector<Entry> entries_;
+};
 
 }  // namespace zv

@@ -1,0 +1,253 @@
+// The profile services on POSIX files: reads never block, writes replace the file atomically.
+#include "platform/profile/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <random>
+
+#include "platform/profile/ini_document.h"
+
+namespace zv {
+namespace {
+
+enum class ReadResult { Ok, Missing, Failed };
+
+struct FileText {
+    ReadResult result = ReadResult::Failed;
+    std::string text;
+    mode_t mode = 0666;  // permission bits for the replacement
+};
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now, so a failing close is seen.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// Anything but a regular file (a FIFO, a device, a directory) is a failure, never a wait.
+FileText ReadFileText(const std::string& path) {
+    FileText out;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        out.result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return out;
+    }
+    out.mode = st.st_mode & 07777;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return out;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    out.result = ReadResult::Ok;
+    return out;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A fresh file beside path; the name is random so two writers never share one.
+std::optional<std::string> CreateTemporary(const std::string& path, mode_t mode, int& fdOut) {
+    const std::size_t slash = path.rfind('/');
+    const std::string stem = slash == std::string::npos
+                                 ? "." + path
+                                 : path.substr(0, slash + 1) + "." + path.substr(slash + 1);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = stem + "." + std::to_string(random()) + ".tmp";
+        fdOut = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fdOut >= 0) {
+            return name;
+        }
+        if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void SyncDirectory(const std::string& directory) {
+    Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        ::fsync(dir.get());
+    }
+}
+
+// Never leaves a half-written file: the text reaches the disk under another name first.
+bool ReplaceFile(const std::string& path, std::string_view text, mode_t mode) {
+    int rawFd = -1;
+    const auto temporary = CreateTemporary(path, mode, rawFd);
+    if (!temporary) {
+        return false;
+    }
+    Fd fd(rawFd);
+    // The umask may have dropped bits the old file had.
+    const bool written =
+        ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+    if (!fd.Close() || !written || ::rename(temporary->c_str(), path.c_str()) != 0) {
+        ::unlink(temporary->c_str());
+        return false;
+    }
+    SyncDirectory(DirectoryOf(path));
+    return true;
+}
+
+bool HasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// A name or value that would change the file's structure is refused, so no value can add
+// keys or sections of its own (a directory name may hold a line break).
+bool IsWritable(std::string_view section, std::string_view key, std::string_view value) {
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) {
+        return false;
+    }
+    if (section.find(']') != std::string_view::npos) {
+        return false;
+    }
+    const std::size_t start = key.find_first_not_of(" \t");
+    return start != std::string_view::npos && key[start] != '[' && key[start] != ';' &&
+           key.find('=') == std::string_view::npos;
+}
+
+std::optional<std::string> FindValue(std::string_view section, std::string_view key,
+                                     const std::string& file) {
+    const FileText read = ReadFileText(file);
+    if (read.result != ReadResult::Ok) {
+        return std::nullopt;
+    }
+    const IniDocument document(read.text);
+    const auto value = document.Find(section, key);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+int LeadingNumber(std::string_view value) {
+    std::size_t i = 0;
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+        negative = value[i] == '-';
+        ++i;
+    }
+    long long magnitude = 0;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        magnitude = std::min(limit, magnitude * 10 + (value[i] - '0'));
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+// Cut to at most cap bytes, never inside a UTF-8 sequence.
+std::string CutText(std::string_view text, std::size_t cap) {
+    if (text.size() <= cap) {
+        return std::string(text);
+    }
+    std::size_t end = cap;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(text.substr(0, end));
+}
+
+}  // namespace
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                         const std::string& file) {
+    const auto value = FindValue(section, key, file);
+    return value ? LeadingNumber(*value) : defaultValue;
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::size_t cap,
+                                    const std::string& file) {
+    const auto value = FindValue(section, key, file);
+    return CutText(value ? std::string_view(*value) : defaultValue, cap);
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::string& file) {
+    ProfileBatch batch(file);
+    batch.Write(section, key, value);
+    return batch.Commit();
+}
+
+void ProfileBatch::Write(std::string_view section, std::string_view key, std::string_view value) {
+    entries_.push_back({std::string(section), std::string(key), std::string(value)});
+}
+
+bool ProfileBatch::Commit() {
+    FileText read = ReadFileText(file_);
+    // A file that exists but cannot be read is not replaced, or its other lines would be lost.
+    if (read.result == ReadResult::Failed) {
+        return false;
+    }
+    IniDocument document(read.text);
+    bool allWritable = true;
+    for (const Entry& entry : entries_) {
+        if (IsWritable(entry.section, entry.key, entry.value)) {
+            document.Set(entry.section, entry.key, entry.value);
+        } else {
+            allWritable = false;
+        }
+    }
+    if (!allWritable && entries_.size() == 1) {
+        return false;
+    }
+    return ReplaceFile(file_, document.Text(), read.mode) && allWritable;
+}
+
+}  // namespace zv

@@ -1,0 +1,164 @@
+// LoadSettings and SaveSettings: the settings file read at start-up and written at Exit.
+#include "settings/settings.h"
+
+#include <climits>
+#include <string>
+
+#include "platform/profile/profile.h"
+#include "resources/ids.h"
+#include "settings/settings_table.h"
+
+namespace zv {
+namespace {
+
+// The platform path limit, terminator excluded. A longer directory is refused, not cut.
+constexpr std::size_t kPathTextMax = PATH_MAX - 1;
+// A window this narrow is taken to be minimised to its icon.
+constexpr int kMinimisedWidthBelow = 100;
+
+int ReadInt(SettingKey id, int defaultValue) {
+    const Setting& row = SettingFor(id);
+    return GetPrivateProfileInt(row.section, row.key, defaultValue, kSettingsFile);
+}
+
+std::string ReadText(SettingKey id, std::string_view defaultValue, std::size_t cap) {
+    const Setting& row = SettingFor(id);
+    return GetPrivateProfileString(row.section, row.key, defaultValue, cap, kSettingsFile);
+}
+
+// Any value but 0 turns the flag on; its menu item follows.
+int ReadFlag(AppState& app, SettingKey id) {
+    const Setting& row = SettingFor(id);
+    const int flag = ReadInt(id, row.defaultNumber) != 0 ? 1 : 0;
+    if (app.optionsMenu) {
+        app.optionsMenu->CheckItem(row.menuCommand, flag != 0);
+    }
+    return flag;
+}
+
+void LoadPlacement(AppState& app, Dialog& mainDialog) {
+    const Rect current = mainDialog.WindowRect();
+    const int x = ReadInt(SettingKey::X, current.left);
+    const int y = ReadInt(SettingKey::Y, current.top);
+    const int width = ReadInt(SettingKey::H, current.right - current.left);
+    const int height = ReadInt(SettingKey::V, current.bottom - current.top);
+    app.iconPosition.x = ReadInt(SettingKey::MinX, SettingFor(SettingKey::MinX).defaultNumber);
+    app.iconPosition.y = ReadInt(SettingKey::MinY, SettingFor(SettingKey::MinY).defaultNumber);
+
+    app.options.winPosSave = ReadFlag(app, SettingKey::WinPosSave);
+    app.options.top = ReadFlag(app, SettingKey::Top);
+    mainDialog.SetWindowPos(app.options.top ? InsertAfter::Topmost : InsertAfter::Top, x, y, width,
+                            height, swp::kShowWindow);
+
+    app.options.minStart = ReadFlag(app, SettingKey::MinStart);
+    if (app.options.minStart) {
+        mainDialog.SendSysCommand(SysCommand::Minimize);
+    }
+}
+
+void LoadDirectory(AppState& app, Dialog& mainDialog) {
+    app.target.directory.clear();
+    app.options.lastFileSave = ReadFlag(app, SettingKey::LastFileSave);
+    if (!app.options.lastFileSave) {
+        return;
+    }
+    // Read past the limit so that a value over it shows as such instead of arriving cut.
+    const std::string directory =
+        ReadText(SettingKey::FileDirectoryName,
+                 SettingFor(SettingKey::FileDirectoryName).defaultText, kPathTextMax + 4);
+    if (!directory.empty() && directory.size() <= kPathTextMax) {
+        app.target.directory = directory;
+    }
+    mainDialog.SetItemText(ids::kTargetField, app.target.directory);
+}
+
+void LoadEntry(AppState& app, Dialog& mainDialog) {
+    app.options.stampSave = ReadFlag(app, SettingKey::StampSave);
+    StampEntry& entry = app.entry;
+    if (!app.options.stampSave) {
+        entry.newDate = 0;
+        entry.newTime = 0;
+        app.target.fileMode = 0;
+        app.target.directoryMode = 0;
+        for (int box : {ids::kFileCheckBox, ids::kDirectoryCheckBox, ids::kNewDateCheckBox,
+                        ids::kNewTimeCheckBox}) {
+            mainDialog.CheckButton(box, false);
+        }
+        return;
+    }
+    std::string text = ReadText(SettingKey::DateStamp, entry.dateText, kEntryTextMax);
+    if (!text.empty()) {
+        entry.dateText = std::move(text);
+    }
+    text = ReadText(SettingKey::TimeStamp, entry.timeText, kEntryTextMax);
+    if (!text.empty()) {
+        entry.timeText = std::move(text);
+    }
+    mainDialog.SetItemText(ids::kNewDateField, entry.dateText);
+    mainDialog.SetItemText(ids::kNewTimeField, entry.timeText);
+    entry.newDate = 1;
+    entry.newTime = 1;
+    mainDialog.CheckButton(ids::kNewDateCheckBox, true);
+    mainDialog.CheckButton(ids::kNewTimeCheckBox, true);
+}
+
+void Write(ProfileBatch& batch, SettingKey id, std::string_view value) {
+    const Setting& row = SettingFor(id);
+    batch.Write(row.section, row.key, value);
+}
+
+void WriteFlag(ProfileBatch& batch, SettingKey id, int flag) {
+    Write(batch, id, flag ? "1" : "0");
+}
+
+void SavePlacement(AppState& app, Dialog& mainDialog, ProfileBatch& batch) {
+    Rect rect = mainDialog.WindowRect();
+    if (rect.right - rect.left < kMinimisedWidthBelow) {
+        // The main dialog records the icon's corner as it restores.
+        mainDialog.SendSysCommand(SysCommand::Restore);
+        rect = mainDialog.WindowRect();
+    }
+    Write(batch, SettingKey::X, std::to_string(rect.left));
+    Write(batch, SettingKey::Y, std::to_string(rect.top));
+    Write(batch, SettingKey::H, std::to_string(rect.right - rect.left));
+    Write(batch, SettingKey::V, std::to_string(rect.bottom - rect.top));
+    Write(batch, SettingKey::MinX, std::to_string(app.iconPosition.x));
+    Write(batch, SettingKey::MinY, std::to_string(app.iconPosition.y));
+}
+
+}  // namespace
+
+void LoadSettings(AppState& app, Dialog& mainDialog) {
+    mainDialog.Update();
+    app.options.prompt = ReadFlag(app, SettingKey::Prompt);
+    LoadPlacement(app, mainDialog);
+    LoadDirectory(app, mainDialog);
+    LoadEntry(app, mainDialog);
+    mainDialog.Update();
+}
+
+void SaveSettings(AppState& app, Dialog& mainDialog) {
+    // One atomic replace for the whole save, so the file never holds half of this run.
+    ProfileBatch batch(kSettingsFile);
+    const Options& options = app.options;
+    WriteFlag(batch, SettingKey::Prompt, options.prompt);
+    WriteFlag(batch, SettingKey::Top, options.top);
+    WriteFlag(batch, SettingKey::MinStart, options.minStart);
+    WriteFlag(batch, SettingKey::WinPosSave, options.winPosSave);
+    if (options.winPosSave) {
+        SavePlacement(app, mainDialog, batch);
+    }
+    WriteFlag(batch, SettingKey::LastFileSave, options.lastFileSave);
+    if (options.lastFileSave) {
+        Write(batch, SettingKey::FileDirectoryName, app.target.directory);
+    }
+    WriteFlag(batch, SettingKey::StampSave, options.stampSave);
+    if (options.stampSave) {
+        Write(batch, SettingKey::DateStamp, app.entry.dateText);
+        Write(batch, SettingKey::TimeStamp, app.entry.timeText);
+    }
+    // Nothing is reported: a file that cannot be written loses this run's settings.
+    batch.Commit();
+}
+
+}  // namespace zv
