@@ -220,14 +220,20 @@ def dropped_file(w):
 
 
 def no_display(w):
-    """Without any display the program says so on one line and ends with a failure status."""
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    result = subprocess.run([w.program], cwd=w.workdir, env=env, capture_output=True,
-                            text=True, timeout=30)
-    lines = result.stderr.splitlines()
-    expect(result.returncode not in (0, -6, -11), f"exit status {result.returncode}")
-    expect(len(lines) == 1 and lines[0].strip(), f"stderr was {result.stderr!r}")
+    """Without a display the program says so on one line and ends with a failure status."""
+    base = {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    cases = {
+        "nothing set": {},
+        "X asked for, no DISPLAY": {"QT_QPA_PLATFORM": "xcb"},
+        "a DISPLAY nobody serves": {"DISPLAY": ":65530"},
+    }
+    for case, extra in cases.items():
+        result = subprocess.run([w.program], cwd=w.workdir, env={**base, **extra},
+                                capture_output=True, text=True, timeout=30)
+        lines = result.stderr.splitlines()
+        expect(result.returncode > 0, f"{case}: exit status {result.returncode}")
+        expect(len(lines) == 1 and lines[0].strip(), f"{case}: stderr was {result.stderr!r}")
     expect(not os.path.exists(w.ini_path()), "a settings file was written")
 
 

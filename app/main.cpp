@@ -1,0 +1,28 @@
+// The program's entry: WinMain on the Qt window system.
+#include <QApplication>
+#include <cstdio>
+#include <string>
+
+#include "app/display_check.h"
+#include "platform/qt/qt_window_system.h"
+#include "shell/win_main.h"
+
+namespace {
+
+// A running copy brought forward (-1) is the only way out that is not a plain 0.
+int ExitStatus(int winMainResult) {
+    return winMainResult == -1 ? 255 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Qt aborts without a display; say so in one line instead.
+    if (const std::string reason = zv::app::MissingDisplayReason(); !reason.empty()) {
+        std::fprintf(stderr, "zarvelin: %s\n", reason.c_str());
+        return 1;
+    }
+    const QApplication application(argc, argv);
+    zv::qt::QtWindowSystem platform;
+    return ExitStatus(zv::WinMain(platform));
+}
