@@ -1,0 +1,36 @@
+// The control classes built into the dialog manager: "button", "edit" and "static".
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+#include <QWidget>
+#include <string_view>
+
+#include "platform/dialog_template.h"
+
+namespace zv::qt {
+
+bool IsBuiltinClass(std::string_view className);
+// nullptr when the class is not built in.
+QWidget* CreateBuiltinControl(QWidget* parent, const ControlTemplate& control);
+
+// Sets a control's text as the template gives it: "&" marks a mnemonic on buttons and on
+// statics without the no-prefix style, "&&" is one ampersand.
+void SetControlText(QWidget* control, std::string_view text);
+QString ControlText(const QWidget* control);
+
+// The mnemonic letter of a template text, upper-cased; 0 when it has none.
+QChar MnemonicOf(std::string_view text);
+
+// A check box whose state only the program sets: a click reports itself and changes nothing.
+class ProgramCheckedBox : public QAbstractButton {
+  public:
+    explicit ProgramCheckedBox(QWidget* parent);
+    QSize sizeHint() const override;
+
+  protected:
+    void nextCheckState() override {}
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace zv::qt

@@ -1,0 +1,38 @@
+// The edit control of the dialog manager: centred and upper-case styles, a typing limit, focus
+// news.
+#pragma once
+
+#include <QLineEdit>
+#include <functional>
+
+namespace zv::qt {
+
+// Upper case and the typing limit act on what the user types or pastes only: text the program
+// sets is shown as given, so a limited field can still show a longer saved text.
+class DialogEdit : public QLineEdit {
+  public:
+    DialogEdit(QWidget* parent, bool upperCase);
+
+    void SetTypingLimit(int maxChars) { typingLimit_ = maxChars; }
+    int TypingLimit() const { return typingLimit_; }
+    // Called with notify::kSetFocus after the edit has taken the focus (and Qt has selected its
+    // text on a Tab), and with notify::kKillFocus before it gives the focus up (while its
+    // selection still stands).
+    void SetFocusNotifier(std::function<void(int code)> notifier) {
+        notifier_ = std::move(notifier);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    void InsertTyped(QString text);
+
+    bool upperCase_;
+    int typingLimit_ = 0;  // 0: no limit beyond Qt's own
+    std::function<void(int)> notifier_;
+};
+
+}  // namespace zv::qt

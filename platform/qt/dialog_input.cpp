@@ -1,0 +1,233 @@
+// Keys, right clicks and colours of a dialog.
+#include "platform/qt/dialog_input.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "platform/qt/builtin_controls.h"
+#include "platform/qt/qt_dialog.h"
+
+namespace zv::qt {
+namespace {
+
+QColor ToQColor(Colour colour) {
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+QColor BrushColour(Brush brush) {
+    return brush == Brush::LightGrey ? QColor(192, 192, 192) : QColor();
+}
+
+bool TakesTabStop(const DialogControl& control) {
+    return (control.source.style & ws::kTabStop) != 0 && control.widget != nullptr &&
+           control.widget->isEnabled() && control.widget->isVisibleTo(control.widget->window());
+}
+
+bool IsEnabledEdit(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) != nullptr && widget->isEnabled();
+}
+
+}  // namespace
+
+bool DialogEventFilter::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || !dialog_.Alive()) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            return OnKey(widget, *static_cast<QKeyEvent*>(event));
+        case QEvent::MouseButtonPress: {
+            const auto& mouse = *static_cast<QMouseEvent*>(event);
+            if (mouse.button() != Qt::RightButton || IsEnabledEdit(widget)) {
+                return false;
+            }
+            const QPoint global = mouse.globalPosition().toPoint();
+            dialog_.OnRightButton(dialog_.Window()->mapFromGlobal(global));
+            return true;
+        }
+        case QEvent::Paint:
+            ApplyColours(widget, static_cast<QPaintEvent*>(event)->rect());
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool DialogEventFilter::OnKey(QWidget* target, const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods =
+        key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    switch (key.key()) {
+        case Qt::Key_Tab:
+            if ((mods & (Qt::ControlModifier | Qt::AltModifier)) != 0) {
+                return false;
+            }
+            MoveFocus(mods != Qt::ShiftModifier);
+            return true;
+        case Qt::Key_Backtab:
+            MoveFocus(false);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (mods != Qt::NoModifier && mods != Qt::KeypadModifier) {
+                return false;
+            }
+            PressEnter();
+            return true;
+        case Qt::Key_Escape:
+            dialog_.Command(2, notify::kClicked);
+            return true;
+        default:
+            return OnMnemonic(target, key);
+    }
+}
+
+bool DialogEventFilter::OnMnemonic(QWidget* target, const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods =
+        key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool withAlt = mods == Qt::AltModifier;
+    const bool alone = mods == Qt::NoModifier || mods == Qt::ShiftModifier;
+    const bool letter = (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) ||
+                        (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9);
+    if (!letter || !(withAlt || (alone && !IsEnabledEdit(target)))) {
+        return false;
+    }
+    const QChar wanted(key.key());
+    const auto& controls = dialog_.Controls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const DialogControl& control = controls[i];
+        QWidget* widget = control.widget;
+        if (widget == nullptr || !widget->isEnabled() || !widget->isVisibleTo(widget->window())) {
+            continue;
+        }
+        const bool noPrefix =
+            control.source.className == "static" && (control.source.style & ss::kNoPrefix) != 0;
+        if (noPrefix || MnemonicOf(control.source.text) != wanted) {
+            continue;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            button->setFocus(Qt::ShortcutFocusReason);
+            button->click();
+            return true;
+        }
+        // A label's mnemonic moves the focus to the next tab stop after it.
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            if (TakesTabStop(controls[j])) {
+                controls[j].widget->setFocus(Qt::ShortcutFocusReason);
+                return true;
+            }
+        }
+        return true;
+    }
+    return withAlt;
+}
+
+void DialogEventFilter::MoveFocus(bool forward) {
+    const auto& controls = dialog_.Controls();
+    std::vector<QWidget*> stops;
+    for (const DialogControl& control : controls) {
+        if (TakesTabStop(control)) {
+            stops.push_back(control.widget);
+        }
+    }
+    if (stops.empty()) {
+        return;
+    }
+    const QWidget* focused = dialog_.Window()->focusWidget();
+    std::ptrdiff_t at = -1;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        if (stops[i] == focused) {
+            at = static_cast<std::ptrdiff_t>(i);
+        }
+    }
+    const auto count = static_cast<std::ptrdiff_t>(stops.size());
+    std::ptrdiff_t next = 0;
+    if (at < 0) {
+        next = forward ? 0 : count - 1;
+    } else {
+        next = (at + (forward ? 1 : count - 1)) % count;
+    }
+    stops[static_cast<std::size_t>(next)]->setFocus(forward ? Qt::TabFocusReason
+                                                            : Qt::BacktabFocusReason);
+}
+
+void DialogEventFilter::PressEnter() {
+    QWidget* focused = dialog_.Window()->focusWidget();
+    if (auto* button = qobject_cast<QPushButton*>(focused); button != nullptr) {
+        const int id = dialog_.ControlIdOf(button);
+        if (id != 0 && button->isEnabled()) {
+            dialog_.Command(id, notify::kClicked);
+            return;
+        }
+    }
+    for (const DialogControl& control : dialog_.Controls()) {
+        auto* button = qobject_cast<QPushButton*>(control.widget.data());
+        if (button != nullptr && button->isDefault()) {
+            if (button->isEnabled()) {
+                dialog_.Command(control.id, notify::kClicked);
+            }
+            return;
+        }
+    }
+    dialog_.Command(1, notify::kClicked);  // IDOK, as a dialog without a default button sends
+}
+
+void DialogEventFilter::ApplyColours(QWidget* widget, const QRect& area) {
+    const bool isWindow = widget == dialog_.Window();
+    const int id = isWindow ? 0 : dialog_.ControlIdOf(widget);
+    if (!isWindow && id == 0) {
+        return;
+    }
+    DeviceContext dc;
+    Message message;
+    message.kind = Message::Kind::CtlColour;
+    message.dc = &dc;
+    message.controlId = id;
+    const Answer answer = dialog_.Send(message);
+
+    QPalette palette = widget->palette();
+    if (isWindow) {
+        Brush fill = answer.handled ? answer.brush : Brush::None;
+        if (fill == Brush::None) {
+            fill = dialog_.ClassBackground();
+        }
+        if (fill != Brush::None) {
+            palette.setColor(QPalette::Window, BrushColour(fill));
+        }
+    } else if (answer.handled) {
+        const QColor text = ToQColor(dc.textColour);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::ButtonText, text);
+        QColor fill = BrushColour(answer.brush);
+        if (!fill.isValid() && dc.backgroundMode == BackgroundMode::Opaque) {
+            fill = ToQColor(dc.backgroundColour);
+        }
+        if (fill.isValid()) {
+            palette.setColor(QPalette::Window, fill);
+            palette.setColor(QPalette::Base, fill);
+        }
+        // The brush fills the control before it draws; buttons keep their face and icons the
+        // transparent rest of their tile. Painted here rather than by Qt's automatic fill,
+        // which would still use the colours from before this answer.
+        const auto* label = qobject_cast<QLabel*>(widget);
+        const bool icon = label != nullptr && !label->pixmap().isNull();
+        if (fill.isValid() && !icon && qobject_cast<QPushButton*>(widget) == nullptr &&
+            qobject_cast<QLineEdit*>(widget) == nullptr) {
+            QPainter(widget).fillRect(area, fill);
+        }
+    }
+    // Only a real change, or the repaint it asks for would ask again for ever.
+    if (palette != widget->palette()) {
+        widget->setPalette(palette);
+    }
+}
+
+}  // namespace zv::qt

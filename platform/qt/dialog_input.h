@@ -1,0 +1,35 @@
+// The dialog manager's keyboard and mouse handling, and the colours asked before each control
+// draws.
+#pragma once
+
+#include <QObject>
+
+class QKeyEvent;
+class QRect;
+
+namespace zv::qt {
+
+class QtDialog;
+
+// Installed on the dialog window and on each of its controls, so it sees their keys first:
+// Tab and Shift+Tab walk the tab stops in template order, Enter presses the default button
+// (the focused push button when one has the focus), Escape sends command 2 and closes nothing,
+// a mnemonic letter with Alt, or alone outside an edit, presses its control.
+class DialogEventFilter : public QObject {
+  public:
+    explicit DialogEventFilter(QtDialog& dialog) : dialog_(dialog) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool OnKey(QWidget* target, const QKeyEvent& key);
+    bool OnMnemonic(QWidget* target, const QKeyEvent& key);
+    void MoveFocus(bool forward);
+    void PressEnter();
+    void ApplyColours(QWidget* widget, const QRect& area);
+
+    QtDialog& dialog_;
+};
+
+}  // namespace zv::qt

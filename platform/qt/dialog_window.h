@@ -1,0 +1,32 @@
+// The top-level widget of a dialog: it hands the window manager's requests to its dialog.
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QMimeData;
+
+namespace zv::qt {
+
+class QtDialog;
+
+class DialogWindow : public QWidget {
+  public:
+    DialogWindow(QtDialog& dialog, Qt::WindowFlags flags);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    QtDialog& dialog_;
+};
+
+// Local files of a drop as UTF-8 paths, in the order given; other URLs are left out.
+std::vector<std::string> LocalFilesOf(const QMimeData* mime);
+
+}  // namespace zv::qt

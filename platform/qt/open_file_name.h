@@ -1,0 +1,19 @@
+// The open-file record turned into a file request, and the chosen path written back into it.
+#pragma once
+
+#include <QString>
+
+#include "platform/file_dialog.h"
+#include "platform/qt/modal_prompts.h"
+
+namespace zv::qt {
+
+// The record's initial directory made absolute against the current directory (which stays as
+// it is); its one filter with "*.*" meaning every name, dotted or not.
+FileRequest FileRequestOf(const OpenFileName& record);
+
+// Writes the full path into *record.file and the bare name into *record.fileTitle. False, with
+// neither written, when a result does not fit its max (bytes, terminator included).
+bool StoreChosenFile(OpenFileName& record, const QString& chosenPath);
+
+}  // namespace zv::qt

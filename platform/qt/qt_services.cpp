@@ -1,0 +1,114 @@
+// The window system's services beyond dialogs: files, menus, strings, keys, help, atoms.
+#include <QCoreApplication>
+
+#include "platform/qt/open_file_name.h"
+#include "platform/qt/popup_menu.h"
+#include "platform/qt/process/atom_store.h"
+#include "platform/qt/process/help_viewer.h"
+#include "platform/qt/process/running_copy_channel.h"
+#include "platform/qt/process/runtime_directory.h"
+#include "platform/qt/qt_window_system.h"
+#include "resources/accelerators.h"
+#include "resources/strings.h"
+
+#include <QTimer>
+
+namespace zv::qt {
+
+bool QtWindowSystem::GetOpenFileName(OpenFileName& record) {
+    const std::optional<QString> chosen =
+        prompts_->OpenFile(WindowOf(record.owner), FileRequestOf(record));
+    return chosen.has_value() && StoreChosenFile(record, *chosen);
+}
+
+std::unique_ptr<PopupMenu> QtWindowSystem::CreatePopupMenu() {
+    // The chosen command arrives after the menu has closed, as a posted command would.
+    return std::make_unique<QtPopupMenu>(*prompts_, [this](Dialog& owner, int command) {
+        Dialog* target = &owner;
+        QTimer::singleShot(0, context_.get(), [this, target, command] {
+            if (QtDialog* dialog = AsQtDialog(target)) {
+                dialog->Command(command, notify::kMenu);
+            }
+        });
+    });
+}
+
+std::string QtWindowSystem::LoadString(int id) {
+    const std::optional<std::string_view> text = FindString(id);
+    return text.has_value() ? std::string(*text) : std::string();
+}
+
+bool QtWindowSystem::WinHelp(Dialog* owner, std::string_view helpFile, HelpCommand command) {
+    QWidget* window = WindowOf(owner);
+    if (command == HelpCommand::Quit) {
+        help_->Quit(window);
+        return true;
+    }
+    return help_->ShowContents(window, helpFile);
+}
+
+bool QtWindowSystem::LoadAccelerators(int tableId) {
+    const std::span<const AcceleratorEntry> table = FindAcceleratorTable(tableId);
+    if (table.empty()) {
+        return false;
+    }
+    accelerators_.SetTable(table);
+    return true;
+}
+
+std::filesystem::path QtWindowSystem::RuntimeDir() {
+    if (runtimeDir_.empty()) {
+        runtimeDir_ = RuntimeDirectory();
+    }
+    return runtimeDir_;
+}
+
+Atom QtWindowSystem::GlobalFindAtom(std::string_view name) {
+    if (atoms_ == nullptr) {
+        atoms_ = std::make_unique<AtomStore>(RuntimeDir());
+    }
+    return RuntimeDir().empty() ? 0 : atoms_->Find(name);
+}
+
+Atom QtWindowSystem::GlobalAddAtom(std::string_view name) {
+    if (atoms_ == nullptr) {
+        atoms_ = std::make_unique<AtomStore>(RuntimeDir());
+    }
+    return RuntimeDir().empty() ? 0 : atoms_->Add(name);
+}
+
+void QtWindowSystem::GlobalDeleteAtom(Atom atom) {
+    if (atoms_ != nullptr && !RuntimeDir().empty()) {
+        atoms_->Delete(atom);
+    }
+}
+
+void QtWindowSystem::PublishRunningCopy(Dialog* dialog) {
+    if (RuntimeDir().empty()) {
+        return;
+    }
+    if (runningCopy_ == nullptr) {
+        runningCopy_ = std::make_unique<RunningCopyChannel>(RuntimeDir());
+    }
+    runningCopy_->Publish([this, dialog] {
+        QtDialog* main = AsQtDialog(dialog);
+        if (main == nullptr) {
+            return;
+        }
+        main->Show(ShowCommand::Restore);
+        main->Window()->raise();
+        main->Window()->activateWindow();
+    });
+}
+
+bool QtWindowSystem::BringRunningCopyForward() {
+    if (RuntimeDir().empty()) {
+        return false;
+    }
+    if (runningCopy_ == nullptr) {
+        runningCopy_ = std::make_unique<RunningCopyChannel>(RuntimeDir());
+    }
+    return runningCopy_->BringForward();
+}
+
+}  // namespace zv::qt

@@ -1,0 +1,96 @@
+// The window system on Qt 6 Widgets: dialogs from templates, modal and process services.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/qt/accelerator_filter.h"
+#include "platform/qt/library_loader.h"
+#include "platform/qt/modal_prompts.h"
+#include "platform/qt/qt_dialog.h"
+#include "platform/services.h"
+
+namespace zv::qt {
+
+class AtomStore;
+class HelpViewer;
+class RunningCopyChannel;
+
+// Needs a QApplication. Windows of the program never end the application by closing: only
+// PostQuitMessage ends the loop.
+class QtWindowSystem final : public WindowSystem, public DialogHost {
+  public:
+    // prompts: nullptr for the real Qt prompts. runtimeDir: where atoms and the running-copy
+    // socket live; empty for the per-user runtime directory.
+    explicit QtWindowSystem(std::unique_ptr<ModalPrompts> prompts = nullptr,
+                            std::filesystem::path runtimeDir = {},
+                            QStringList libraryDirs = LibraryLoader::DefaultDirectories());
+    ~QtWindowSystem() override;
+    QtWindowSystem(const QtWindowSystem&) = delete;
+    QtWindowSystem& operator=(const QtWindowSystem&) = delete;
+
+    int DialogBox(const DialogTemplate& dialog, Dialog* owner, DialogProc proc) override;
+    Dialog* CreateDialog(const DialogTemplate& dialog, Dialog* owner, DialogProc proc) override;
+    bool IsWindow(const Dialog* dialog) const override;
+
+    int MessageBox(Dialog* owner, std::string_view text, std::string_view caption,
+                   unsigned style) override;
+    bool GetOpenFileName(OpenFileName& record) override;
+    std::unique_ptr<PopupMenu> CreatePopupMenu() override;
+    std::string LoadString(int id) override;
+    bool WinHelp(Dialog* owner, std::string_view helpFile, HelpCommand command) override;
+
+    bool LoadAccelerators(int tableId) override;
+    void SetAcceleratorTarget(Dialog* target) override { acceleratorTarget_ = target; }
+
+    Atom GlobalFindAtom(std::string_view name) override;
+    Atom GlobalAddAtom(std::string_view name) override;
+    void GlobalDeleteAtom(Atom atom) override;
+    void PublishRunningCopy(Dialog* dialog) override;
+    bool BringRunningCopyForward() override;
+    unsigned SetErrorMode(unsigned mode) override;
+    LibraryHandle LoadLibrary(std::string_view fileName) override;
+    void FreeLibrary(LibraryHandle library) override;
+
+    int RunMessageLoop() override;
+    void PostQuitMessage(int code) override;
+
+    // For tests: the Qt dialog behind a Dialog of this system, or nullptr.
+    QtDialog* AsQtDialog(Dialog* dialog) const;
+
+    int ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
+                       unsigned style) override;
+    const DialogClassLook& ClassLook() const override { return classLook_; }
+    void SetClassLook(const DialogClassLook& look) override;
+    void DialogDestroyed(QtDialog* dialog) override;
+
+  private:
+    QtDialog* MakeDialog(const DialogTemplate& dialog, Dialog* owner, DialogProc proc, bool modal);
+    void Forget(QtDialog* dialog);
+    void DeleteDestroyed();
+    QWidget* WindowOf(Dialog* dialog) const;
+    std::filesystem::path RuntimeDir();
+
+    std::unique_ptr<QObject> context_;  // owns queued calls, so none outlives this
+    std::unique_ptr<ModalPrompts> prompts_;
+    std::filesystem::path runtimeDir_;
+    LibraryLoader libraries_;
+    AcceleratorFilter accelerators_;
+    std::unique_ptr<HelpViewer> help_;
+    std::unique_ptr<AtomStore> atoms_;
+    std::unique_ptr<RunningCopyChannel> runningCopy_;
+    std::vector<std::unique_ptr<QtDialog>> dialogs_;
+    std::set<const Dialog*> live_;
+    DialogClassLook classLook_;
+    Dialog* acceleratorTarget_ = nullptr;
+    QEventLoop* messageLoop_ = nullptr;
+    bool quitPosted_ = false;
+    int quitCode_ = 0;
+    unsigned errorMode_ = 0;
+};
+
+}  // namespace zv::qt
