@@ -1,0 +1,98 @@
+// Re-stamping one file, or every plain file of one directory, through one handle per file.
+#include "engine/restamp.h"
+
+#include <string>
+
+#include "engine/stamp_io.h"
+#include "platform/dosfs/file_handle.h"
+#include "platform/dosfs/find.h"
+#include "resources/ids.h"
+
+namespace zv {
+namespace {
+
+using dosfs::FileHandle;
+using dosfs::FsError;
+using dosfs::FsResult;
+using dosfs::FsStatus;
+
+// Field caps of the New Date and New Time fields.
+constexpr std::size_t kDateFieldCap = 10;
+constexpr std::size_t kTimeFieldCap = 8;
+
+// The steps after the open: the handle serves as the existence probe and as the file that is
+// opened for reading, so every file is opened once.
+int RestampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry) {
+    if (!file.ok() || !file.value.ClearAttributes().ok()) {
+        return 0;
+    }
+    entry.dateText = dialog.GetItemText(ids::kNewDateField, kDateFieldCap);
+    entry.timeText = dialog.GetItemText(ids::kNewTimeField, kTimeFieldCap);
+    StampFields fields;
+    if (!ParseStampEntry(entry, fields)) {
+        return 0;
+    }
+    const FsResult<dosfs::DosStamp> read = file.value.GetStamp();
+    if (!read.ok()) {
+        return 0;
+    }
+    const FileStamp merged = MergeStamp(ToFileStamp(read.value), entry, fields);
+    if (!file.value.SetStamp(ToDosStamp(merged)).ok()) {
+        return 0;
+    }
+    dialog.SetItemText(ids::kCurrentDateField, entry.dateText);
+    dialog.SetItemText(ids::kCurrentTimeField, entry.timeText);
+    return 1;
+}
+
+// The end of a listing, and at its start a missing directory, end a run normally; any other
+// failure of the listing leaves the run incomplete.
+bool EndsRunNormally(FsStatus status, bool atFirst) {
+    if (status.error == FsError::NoMoreFiles) {
+        return true;
+    }
+    return atFirst && (status.error == FsError::NotFound || status.error == FsError::BadPath);
+}
+
+}  // namespace
+
+int RestampFile(Dialog& dialog, std::string_view targetPath, StampEntry& entry) {
+    FsResult<FileHandle> file = FileHandle::Open(targetPath);
+    return RestampOpened(dialog, file, entry);
+}
+
+int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& entry,
+                     std::string& targetPath) {
+    std::string pattern(directory);
+    pattern += "*.*";
+    if (pattern.size() > dosfs::kMaxPathLength) {
+        return 0;
+    }
+    dosfs::DirectoryFind find;
+    FsStatus status =
+        find.First(pattern, dosfs::attr::kReadOnly | dosfs::attr::kHidden | dosfs::attr::kSystem);
+    const bool foundNone = !status.ok();
+    int count = 0;
+    while (status.ok()) {
+        if (directory.size() + find.Name().size() > dosfs::kMaxPathLength) {
+            return 0;
+        }
+        targetPath.assign(directory);
+        targetPath += find.Name();
+        // Opened inside the listed directory, never through a link.
+        FsResult<FileHandle> file = FileHandle::OpenAt(find.DirectoryFd(), find.Name().c_str());
+        if (!RestampOpened(dialog, file, entry)) {
+            return 0;
+        }
+        ++count;
+        status = find.Next();
+    }
+    if (!EndsRunNormally(status, foundNone)) {
+        return 0;
+    }
+    const std::string message = "Total number of files re-stamped = " + std::to_string(count);
+    dialog.MessageBox(message, kCountCaption, mb::kOk);
+    return 1;
+}
+
+}  // namespace zv

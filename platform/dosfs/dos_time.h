@@ -1,0 +1,31 @@
+// The two DOS stamp words and the local-time instants they stand for.
+#pragma once
+
+#include <time.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/dosfs/fs_result.h"
+
+namespace zv::dosfs {
+
+// Time word first: bits 0-4 seconds/2, 5-10 minutes, 11-15 hours; the date word: bits 0-4 day,
+// 5-8 month, 9-15 years since 1980.
+struct DosStamp {
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+    friend bool operator==(const DosStamp&, const DosStamp&) = default;
+};
+
+// The words of an instant in the process's time zone; a year outside 1980-2107 gives date word
+// 0. Empty when the instant has no local time at all.
+std::optional<DosStamp> PackLocalTime(const timespec& instant);
+
+// The instant to write so that the file carries wanted, given the instant it has and the words
+// read from it. A word equal to the one read keeps the instant's exact part (seconds,
+// nanoseconds, a year the words cannot hold); a changed word must name a real local time, and
+// of a repeated hour the earlier instant is taken.
+FsResult<timespec> ResolveLocalTime(const timespec& current, DosStamp read, DosStamp wanted);
+
+}  // namespace zv::dosfs

@@ -1,0 +1,142 @@
+// Opening, attribute clearing and stamp writing through one descriptor per file.
+#include "platform/dosfs/file_handle.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+namespace zv::dosfs {
+namespace {
+
+// Never blocks on a FIFO or device, never becomes a controlling terminal.
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
+FileHandle::~FileHandle() { Close(); }
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), status_(other.status_), kernel_(other.kernel_) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        status_ = other.status_;
+        kernel_ = other.kernel_;
+    }
+    return *this;
+}
+
+void FileHandle::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FsResult<FileHandle> FileHandle::Adopt(int fd, const KernelCalls& kernel) {
+    if (fd < 0) {
+        return {{}, FromErrno(errno)};
+    }
+    FileHandle handle(fd, kernel);
+    if (::fstat(fd, &handle.status_) != 0) {
+        return {{}, FromErrno(errno)};
+    }
+    if (!S_ISREG(handle.status_.st_mode)) {
+        return {{}, Fail(FsError::NotARegularFile)};
+    }
+    return {std::move(handle), {}};
+}
+
+FsResult<FileHandle> FileHandle::Open(std::string_view path, const KernelCalls& kernel) {
+    if (FsStatus status = CheckPath(path); !status.ok()) {
+        return {{}, status};
+    }
+    const std::string text(path);
+    return Adopt(::open(text.c_str(), kOpenFlags), kernel);
+}
+
+FsResult<FileHandle> FileHandle::OpenAt(int dirFd, const char* name, const KernelCalls& kernel) {
+    return Adopt(::openat(dirFd, name, kOpenFlags | O_NOFOLLOW), kernel);
+}
+
+FsStatus FileHandle::ClearFatAttributes() {
+    std::uint32_t attributes = 0;
+    if (int error = kernel_->GetFatAttributes(fd_, attributes); error != 0) {
+        return MeansNoFatAttributes(error) ? FsStatus{} : FromErrno(error);
+    }
+    if ((attributes & fat::kClearedByRestamp) == 0) {
+        return {};
+    }
+    if (int error = kernel_->SetFatAttributes(fd_, attributes & ~fat::kClearedByRestamp);
+        error != 0) {
+        return FromErrno(error);
+    }
+    // The driver turns a cleared read-only bit into write bits of the mode.
+    return ::fstat(fd_, &status_) == 0 ? FsStatus{} : FromErrno(errno);
+}
+
+FsStatus FileHandle::ClearAttributes() {
+    if (FsStatus status = ClearFatAttributes(); !status.ok()) {
+        return status;
+    }
+    if ((status_.st_mode & S_IWUSR) != 0) {
+        return {};  // a needless chmod could drop the setgid bit
+    }
+    const mode_t mode = (status_.st_mode & 07777) | S_IWUSR;
+    if (::fchmod(fd_, mode) != 0) {
+        return FromErrno(errno);
+    }
+    status_.st_mode = (status_.st_mode & ~07777) | mode;
+    return {};
+}
+
+FsResult<DosStamp> FileHandle::GetStamp() const {
+    if (fd_ < 0) {
+        return {{}, Fail(FsError::BadPath)};
+    }
+    const std::optional<DosStamp> stamp = PackLocalTime(status_.st_mtim);
+    if (!stamp) {
+        return {{}, Fail(FsError::NotRepresentable)};
+    }
+    return {*stamp, {}};
+}
+
+FsStatus FileHandle::SetStamp(DosStamp stamp) {
+    const FsResult<DosStamp> read = GetStamp();
+    if (!read.ok()) {
+        return read.status;
+    }
+    if (read.value == stamp) {
+        return {};
+    }
+    const FsResult<timespec> instant = ResolveLocalTime(status_.st_mtim, read.value, stamp);
+    if (!instant.ok()) {
+        return instant.status;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, instant.value};
+    if (int error = kernel_->SetTimes(fd_, times); error != 0) {
+        return FromErrno(error);
+    }
+    if (::fstat(fd_, &status_) != 0) {
+        return FromErrno(errno);
+    }
+    const FsResult<DosStamp> written = GetStamp();
+    if (!written.ok()) {
+        return written.status;
+    }
+    return written.value == stamp ? FsStatus{} : Fail(FsError::WriteIgnored);
+}
+
+FsStatus ProbeFile(std::string_view path) { return FileHandle::Open(path).status; }
+
+FsStatus SetNormalAttributes(std::string_view path, const KernelCalls& kernel) {
+    FsResult<FileHandle> file = FileHandle::Open(path, kernel);
+    return file.ok() ? file.value.ClearAttributes() : file.status;
+}
+
+}  // namespace zv::dosfs

@@ -1,0 +1,245 @@
+// Opening without blocking, attribute clearing (FAT ioctls through the seam) and checked writes.
+#include "platform/dosfs/file_handle.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "tests/dosfs/fs_test_support.h"
+
+namespace zv::test {
+namespace {
+
+using dosfs::DosStamp;
+using dosfs::FileHandle;
+using dosfs::FsError;
+
+// Kernel calls with scripted FAT answers and a countable stamp write.
+class ScriptedKernel : public dosfs::KernelCalls {
+public:
+    int getError = ENOTTY;
+    std::uint32_t attributes = 0;
+    int setError = 0;
+    mutable int sets = 0;
+    mutable std::uint32_t attributesSet = 0;
+    bool ignoreTimes = false;
+    mutable int timeWrites = 0;
+
+    int GetFatAttributes(int, std::uint32_t& out) const override {
+        out = attributes;
+        return getError;
+    }
+    int SetFatAttributes(int, std::uint32_t value) const override {
+        ++sets;
+        attributesSet = value;
+        return setError;
+    }
+    int SetTimes(int fd, const timespec (&times)[2]) const override {
+        ++timeWrites;
+        if (ignoreTimes) {
+            return 0;
+        }
+        return dosfs::SystemKernelCalls().SetTimes(fd, times);
+    }
+};
+
+// 2001/02/04: a real date that no file of these tests carries when opened.
+constexpr std::uint16_t kOtherDate = ((2001 - 1980) << 9) | (2 << 5) | 4;
+
+FsError OpenError(const std::string& path) { return FileHandle::Open(path).status.error; }
+
+TEST(FileHandle, OpensOnlyRegularFilesAndNeverBlocks) {
+    const TempDir dir;
+    WriteFile(dir / "file");
+    MakeFifo(dir / "fifo");
+    ::mkdir((dir / "sub").c_str(), 0755);
+    ::symlink((dir / "file").c_str(), (dir / "link").c_str());
+
+    EXPECT_EQ(OpenError(dir / "file"), FsError::None);
+    EXPECT_EQ(OpenError(dir / "link"), FsError::None);  // a single target follows its link
+    EXPECT_EQ(OpenError(dir / "fifo"), FsError::NotARegularFile);  // no writer, yet no hang
+    EXPECT_EQ(OpenError(dir / "sub"), FsError::NotARegularFile);
+    EXPECT_EQ(OpenError("/dev/null"), FsError::NotARegularFile);
+    EXPECT_EQ(OpenError(dir / "missing"), FsError::NotFound);
+    EXPECT_EQ(OpenError(dir / "file/below"), FsError::NotFound);
+    EXPECT_EQ(OpenError(std::string("ab\0c", 4)), FsError::BadPath);
+    EXPECT_EQ(OpenError("/" + std::string(dosfs::kMaxPathLength, 'a')), FsError::PathTooLong);
+}
+
+TEST(FileHandle, OpenAtNeverFollowsALink) {
+    const TempDir dir;
+    WriteFile(dir / "file");
+    ::symlink((dir / "file").c_str(), (dir / "link").c_str());
+    const int dirFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    EXPECT_TRUE(FileHandle::OpenAt(dirFd, "file").ok());
+    EXPECT_EQ(FileHandle::OpenAt(dirFd, "link").status.error, FsError::NotARegularFile);
+    ::close(dirFd);
+}
+
+TEST(FileHandle, ClearingAddsOnlyTheOwnersWriteBit) {
+    const TempDir dir;
+    const std::string path = dir / "file";
+    for (const auto& [before, after] : {std::pair{0444, 0644}, {0400, 0600}, {0644, 0644},
+                                        {0604, 0604}, {04755, 04755}, {02764, 02764}}) {
+        WriteFile(path);
+        ::chmod(path.c_str(), before);
+        EXPECT_TRUE(dosfs::SetNormalAttributes(path).ok());
+        EXPECT_EQ(Mode(path), static_cast<mode_t>(after)) << "from " << std::oct << before;
+        ::unlink(path.c_str());
+    }
+}
+
+TEST(FileHandle, FatAttributesAreClearedThroughTheIoctls) {
+    const TempDir dir;
+    WriteFile(dir / "file");
+    ScriptedKernel fat;
+    fat.getError = 0;
+    fat.attributes = dosfs::fat::kReadOnly | dosfs::fat::kHidden | dosfs::fat::kSystem |
+                     dosfs::fat::kArchive | 0x08;
+    EXPECT_TRUE(dosfs::SetNormalAttributes(dir / "file", fat).ok());
+    EXPECT_EQ(fat.sets, 1);
+    EXPECT_EQ(fat.attributesSet, 0x08u);  // bits other than the four stay
+
+    ScriptedKernel plain;
+    plain.getError = 0;
+    EXPECT_TRUE(dosfs::SetNormalAttributes(dir / "file", plain).ok());
+    EXPECT_EQ(plain.sets, 0);  // nothing to clear, nothing written
+}
+
+TEST(FileHandle, FatIoctlFailuresAreReported) {
+    const TempDir dir;
+    WriteFile(dir / "file");
+    struct Row {
+        int getError;
+        int setError;
+        FsError expected;
+    };
+    for (const Row& row : {Row{ENOTTY, 0, FsError::None}, Row{EIO, 0, FsError::IoError},
+                           Row{0, EPERM, FsError::AccessDenied},
+                           Row{0, EROFS, FsError::ReadOnlyFileSystem}}) {
+        ScriptedKernel kernel;
+        kernel.getError = row.getError;
+        kernel.attributes = dosfs::fat::kArchive;
+        kernel.setError = row.setError;
+        EXPECT_EQ(dosfs::SetNormalAttributes(dir / "file", kernel).error, row.expected)
+            << row.getError << "/" << row.setError;
+    }
+}
+
+TEST(FileHandle, StampIsWrittenAndReadBack) {
+    const ScopedTimeZone utc("UTC");
+    const TempDir dir;
+    const std::string path = dir / "file";
+    WriteFile(path);
+    SetModificationTime(path, Utc(2001, 2, 3, 4, 5, 7), 5);
+
+    ScriptedKernel kernel;
+    auto file = FileHandle::Open(path, kernel);
+    ASSERT_TRUE(file.ok());
+    const DosStamp read = file.value.GetStamp().value;
+    EXPECT_TRUE(file.value.SetStamp(read).ok());
+    EXPECT_EQ(kernel.timeWrites, 0);  // nothing changed, nothing written
+
+    const DosStamp wanted{static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29), read.date};
+    EXPECT_TRUE(file.value.SetStamp(wanted).ok());
+    EXPECT_EQ(file.value.GetStamp().value, wanted);
+    EXPECT_EQ(ModificationTime(path).tv_sec, Utc(2001, 2, 3, 23, 59, 58));
+}
+
+TEST(FileHandle, AWriteTheFileSystemIgnoredFails) {
+    const ScopedTimeZone utc("UTC");
+    const TempDir dir;
+    WriteFile(dir / "file");
+    SetModificationTime(dir / "file", Utc(2001, 2, 3));
+    ScriptedKernel kernel;
+    kernel.ignoreTimes = true;
+    auto file = FileHandle::Open(dir / "file", kernel);
+    ASSERT_TRUE(file.ok());
+    const DosStamp read = file.value.GetStamp().value;
+    EXPECT_EQ(file.value.SetStamp({read.time, kOtherDate}).error,
+              FsError::WriteIgnored);
+    EXPECT_EQ(kernel.timeWrites, 1);
+}
+
+TEST(FileHandle, NobodyCannotChangeAnotherUsersFile) {
+    const TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    WriteFile(dir / "readonly");
+    ::chmod((dir / "readonly").c_str(), 0444);
+    WriteFile(dir / "writable");
+    ::chmod((dir / "writable").c_str(), 0666);
+    const auto code = RunAsNobody([&] {
+        auto readOnly = FileHandle::Open(dir / "readonly");
+        auto writable = FileHandle::Open(dir / "writable");
+        if (!readOnly.ok() || !writable.ok()) {
+            return 1;
+        }
+        if (readOnly.value.ClearAttributes().error != FsError::AccessDenied) {
+            return 2;
+        }
+        if (!writable.value.ClearAttributes().ok()) {
+            return 3;  // already writable: nothing to change, so nothing fails
+        }
+        const DosStamp read = writable.value.GetStamp().value;
+        const DosStamp later{read.time, kOtherDate};
+        return writable.value.SetStamp(later).error == FsError::AccessDenied ? 0 : 4;
+    });
+    if (!code) {
+        GTEST_SKIP() << "cannot drop privileges here";
+    }
+    EXPECT_EQ(*code, 0);
+}
+
+TEST(FileHandle, AnOwnerKeepsTheSetgidBitOfAWritableFile) {
+    const TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string path = dir / "setgid";
+    WriteFile(path);
+    // nobody is not in group 0, so any chmod by nobody would drop the setgid bit.
+    if (::chown(path.c_str(), 65534, 0) != 0 || ::chmod(path.c_str(), 02764) != 0) {
+        GTEST_SKIP() << "cannot hand the file to nobody";
+    }
+    const auto code = RunAsNobody([&] { return dosfs::SetNormalAttributes(path).ok() ? 0 : 1; });
+    if (!code) {
+        GTEST_SKIP() << "cannot drop privileges here";
+    }
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(Mode(path), 02764u);
+}
+
+TEST(FileHandle, AReadOnlyMountRefusesAttributesAndStamps) {
+    const TempDir dir;
+    const std::string mount = dir / "mnt";
+    ::mkdir(mount.c_str(), 0755);
+    const auto code = RunOnReadOnlyMount(
+        mount,
+        [&] {
+            WriteFile(mount + "/readonly");
+            ::chmod((mount + "/readonly").c_str(), 0444);
+            WriteFile(mount + "/writable");
+        },
+        [&] {
+            auto readOnly = FileHandle::Open(mount + "/readonly");
+            auto writable = FileHandle::Open(mount + "/writable");
+            if (!readOnly.ok() || !writable.ok()) {
+                return 1;
+            }
+            if (readOnly.value.ClearAttributes().error != FsError::ReadOnlyFileSystem) {
+                return 2;
+            }
+            const DosStamp read = writable.value.GetStamp().value;
+            const DosStamp later{read.time, kOtherDate};
+            return writable.value.SetStamp(later).error == FsError::ReadOnlyFileSystem ? 0 : 3;
+        });
+    if (!code) {
+        GTEST_SKIP() << "no private mounts here";
+    }
+    EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
+}  // namespace zv::test

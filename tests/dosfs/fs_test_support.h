@@ -1,0 +1,69 @@
+// Real temporary files, a guarded time zone and privilege-dropped children for file tests.
+#pragma once
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace zv::test {
+
+// Names the rows of a table test after their name field.
+struct RowName {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
+        return row.param.name;
+    }
+};
+
+// A unique directory of its own, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Sets TZ for the life of the guard and restores the previous zone.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+    // False when the zone's data is not installed.
+    static bool Available(const char* zone);
+
+private:
+    std::optional<std::string> previous_;
+};
+
+void WriteFile(const std::string& path, const std::string& content = "");
+void MakeFifo(const std::string& path);
+void SetModificationTime(const std::string& path, time_t seconds, long nanoseconds = 0);
+timespec ModificationTime(const std::string& path);  // of the link itself, never followed
+mode_t Mode(const std::string& path);
+// Seconds since the epoch of a UTC calendar time.
+time_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+// Runs body in a child that has dropped to nobody (65534); its exit code, or empty when this
+// process cannot drop privileges (not root) or the drop failed.
+std::optional<int> RunAsNobody(const std::function<int()>& body);
+// Runs body in a child with dir as a tmpfs of its own, filled by setup and then remounted
+// read-only; empty when mount namespaces are not available here.
+std::optional<int> RunOnReadOnlyMount(const std::string& dir, const std::function<void()>& setup,
+                                      const std::function<int()>& body);
+
+}  // namespace zv::test
