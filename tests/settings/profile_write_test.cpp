@@ -1,7 +1,9 @@
 // Writing profile files: placement of new keys and sections, untouched lines, atomic replace.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -118,15 +120,32 @@ TEST(ProfileWriteFile, FailsWithoutHarmWhereTheFileCannotBeReplaced) {
     EXPECT_EQ(CountEntries(dir.path()), 1) << "a temporary file was left behind";
 }
 
+// Runs check as an unprivileged user when the test runs as root, since root may write anywhere.
+bool AsOrdinaryUser(const std::function<bool()>& check) {
+    if (::geteuid() != 0) {
+        return check();
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped && check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 TEST(ProfileWriteFile, ReadOnlyDirectoryLosesTheWrite) {
     WorkDir dir;
     WriteFile(kFile, "[A]\nK=1\n");
+    ASSERT_EQ(::chmod(kFile, 0644), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    if (::access(dir.path().c_str(), W_OK) == 0) {
-        GTEST_SKIP() << "this user may write to any directory";
-    }
-    EXPECT_FALSE(WritePrivateProfileString("A", "K", "2", kFile));
+    EXPECT_TRUE(AsOrdinaryUser([] {
+        return ::access(".", W_OK) != 0 && !WritePrivateProfileString("A", "K", "2", kFile) &&
+               GetPrivateProfileInt("A", "K", 0, kFile) == 1;
+    }));
     EXPECT_EQ(ReadFile(kFile), "[A]\nK=1\n");
+    EXPECT_EQ(CountEntries(dir.path()), 1);
 }
 
 }  // namespace
