@@ -26,6 +26,14 @@ def _die_with_parent():
     libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
+_started = time.monotonic()
+
+
+def step(text):
+    """One line of the scenario's story, printed when the test fails."""
+    print(f"[{time.monotonic() - _started:6.2f}] {text}", flush=True)
+
+
 def wait_until(predicate, what, timeout=DEFAULT_TIMEOUT):
     """Polls predicate until it gives a true value, which is returned."""
     deadline = time.monotonic() + timeout
@@ -135,6 +143,7 @@ class XSession:
     def wait_window(self, pattern, timeout=DEFAULT_TIMEOUT):
         found = wait_until(lambda: self.find_windows(pattern), f"a window titled {pattern}",
                            timeout)
+        step(f"window {found} titled {pattern}")
         if len(found) != 1:
             raise Failure(f"{len(found)} windows titled {pattern}, expected one")
         return found[0]
@@ -186,12 +195,15 @@ class XSession:
     # The person.
 
     def key(self, *keys):
+        step(f"key {' '.join(keys)}")
         self.run(["xdotool", "key", "--delay", "40"] + list(keys))
 
     def type_text(self, text):
+        step(f"type {text!r}")
         self.run(["xdotool", "type", "--delay", "40", "--", text])
 
     def click(self, window, x, y):
+        step(f"click {x},{y} in window {window}")
         self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
                   "click", "1"])
 

@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import Failure, wait_until
+from harness import Failure, step, wait_until
 from program import (CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
                      INIT_ERROR_TITLE, INTRO_TITLE, MAIN_TITLE, World, local_epoch)
 
@@ -94,10 +94,13 @@ def second_start(w):
     first, main = w.open_main()
     w.x.run(["xdotool", "windowminimize", str(main.window)])
     wait_until(lambda: w.x.is_minimised(main.window), "the main dialog to be minimised")
+    step(f"minimised: {w.x.geometry(main.window)} {w.x.net_wm_state(main.window)}")
     elsewhere = w.make_dir("elsewhere")
     second = w.start(cwd=elsewhere)
     expect(second.wait_exit() == 255, "the second start did not end with status 255")
+    step("the second start ended with status 255")
     wait_until(lambda: w.x.is_shown(main.window), "the first copy to be restored")
+    step(f"restored: {w.x.geometry(main.window)} {w.x.net_wm_state(main.window)}")
     w.x.wait_focus(main.window)
     expect(not w.x.find_windows(INTRO_TITLE), "the second start opened an intro dialog")
     expect(first.child.poll() is None, "the first copy ended")
@@ -153,20 +156,25 @@ def minimise_restore(w):
 
 def always_on_top(w):
     """Ctrl+T puts the main dialog among the topmost windows and takes it out again."""
-    def above(window):
-        return "_NET_WM_STATE_ABOVE" in w.x.net_wm_state(window)
+    def main_with_above(want):
+        # Changing the stacking class may give the dialog a new X window: look it up afresh.
+        found = w.x.find_windows(MAIN_TITLE)
+        above = len(found) == 1 and ("_NET_WM_STATE_ABOVE" in w.x.net_wm_state(found[0]))
+        return found[0] if above == want and len(found) == 1 else None
 
     run, main = w.open_main()
-    expect(not above(main.window), "the main dialog started topmost")
+    expect(main_with_above(False), "the main dialog started topmost")
     for want in (True, False, True):
         w.x.key("ctrl+t")
-        wait_until(lambda: above(main.window) == want, f"_NET_WM_STATE_ABOVE to be {want}")
+        window = wait_until(lambda: main_with_above(want), f"_NET_WM_STATE_ABOVE to be {want}")
+        w.x.wait_focus(window)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
     expect_flags(w.read_ini(), top=1)
     # The saved option puts the next start among the topmost windows at once.
     run, main = w.open_main()
-    wait_until(lambda: above(main.window), "the restarted main dialog to be topmost")
+    window = wait_until(lambda: main_with_above(True), "the restarted main dialog to be topmost")
+    w.x.wait_focus(window)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
 
@@ -180,6 +188,19 @@ def accelerator_in_entry(w):
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Ctrl+X in the New Date field did not run Exit")
     expect_flags(w.read_ini(), prompt=1)
+
+
+def close_request(w):
+    """openbox's Alt+F4 close request is ignored by the intro and runs Exit on the main dialog."""
+    run = w.start()
+    intro = w.x.wait_window(INTRO_TITLE)
+    w.x.wait_focus(intro)
+    w.x.key("alt+F4")
+    w.x.wait_focus(intro)
+    w.open_main(run)  # the intro still answers Continue
+    w.x.key("alt+F4")
+    expect(run.wait_exit() == 0, "the close request did not end the program with status 0")
+    expect_flags(w.read_ini())
 
 
 def stable_grab(w, rect, unlike):
@@ -239,7 +260,7 @@ def no_display(w):
 
 SCENARIOS = {f.__name__: f for f in (
     first_run, directory_run, second_start, stale_atom, no_control_library, minimise_restore,
-    always_on_top, accelerator_in_entry, dropped_file, no_display)}
+    always_on_top, accelerator_in_entry, close_request, dropped_file, no_display)}
 NEEDS_NO_X = {"no_display"}
 X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import")
 
