@@ -8,7 +8,9 @@ namespace zv {
 namespace {
 
 // The text up to its first NUL, as the entry rules measure it.
-std::string_view CText(const std::string& text) { return {text.c_str()}; }
+std::string_view CText(const std::string& text) {
+    return {text.c_str()};
+}
 
 // Byte-wise comparison of unsigned bytes; a prefix sorts first.
 int CompareText(std::string_view a, std::string_view b) {

@@ -6,7 +6,11 @@
 
 namespace zv {
 
-inline FileStamp ToFileStamp(dosfs::DosStamp stamp) { return {stamp.time, stamp.date}; }
-inline dosfs::DosStamp ToDosStamp(FileStamp stamp) { return {stamp.time, stamp.date}; }
+inline FileStamp ToFileStamp(dosfs::DosStamp stamp) {
+    return {stamp.time, stamp.date};
+}
+inline dosfs::DosStamp ToDosStamp(FileStamp stamp) {
+    return {stamp.time, stamp.date};
+}
 
 }  // namespace zv

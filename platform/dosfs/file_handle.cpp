@@ -16,7 +16,9 @@ constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 }  // namespace
 
-FileHandle::~FileHandle() { Close(); }
+FileHandle::~FileHandle() {
+    Close();
+}
 
 FileHandle::FileHandle(FileHandle&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), status_(other.status_), kernel_(other.kernel_) {}
@@ -132,7 +134,9 @@ FsStatus FileHandle::SetStamp(DosStamp stamp) {
     return written.value == stamp ? FsStatus{} : Fail(FsError::WriteIgnored);
 }
 
-FsStatus ProbeFile(std::string_view path) { return FileHandle::Open(path).status; }
+FsStatus ProbeFile(std::string_view path) {
+    return FileHandle::Open(path).status;
+}
 
 FsStatus SetNormalAttributes(std::string_view path, const KernelCalls& kernel) {
     FsResult<FileHandle> file = FileHandle::Open(path, kernel);

@@ -12,7 +12,7 @@
 namespace zv::dosfs {
 
 class FileHandle {
-public:
+  public:
     FileHandle() = default;
     ~FileHandle();
     FileHandle(FileHandle&& other) noexcept;
@@ -39,7 +39,7 @@ public:
     // that kept another stamp gives WriteIgnored.
     FsStatus SetStamp(DosStamp stamp);
 
-private:
+  private:
     FileHandle(int fd, const KernelCalls& kernel) : fd_(fd), kernel_(&kernel) {}
     static FsResult<FileHandle> Adopt(int fd, const KernelCalls& kernel);
     FsStatus ClearFatAttributes();

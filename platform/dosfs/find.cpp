@@ -11,7 +11,9 @@
 namespace zv::dosfs {
 namespace {
 
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Fold(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool GlobMatch(std::string_view pattern, std::string_view name) {
     std::size_t p = 0;
@@ -56,7 +58,9 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
     return false;
 }
 
-DirectoryFind::~DirectoryFind() { Close(); }
+DirectoryFind::~DirectoryFind() {
+    Close();
+}
 
 void DirectoryFind::Close() {
     if (dir_ != nullptr) {
@@ -65,7 +69,9 @@ void DirectoryFind::Close() {
     }
 }
 
-int DirectoryFind::DirectoryFd() const { return dir_ != nullptr ? ::dirfd(dir_) : -1; }
+int DirectoryFind::DirectoryFd() const {
+    return dir_ != nullptr ? ::dirfd(dir_) : -1;
+}
 
 FsStatus DirectoryFind::First(std::string_view pattern, unsigned mask) {
     Close();

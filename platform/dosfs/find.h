@@ -24,7 +24,7 @@ inline constexpr unsigned kDirectory = 0x10;
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
 class DirectoryFind {
-public:
+  public:
     DirectoryFind() = default;
     ~DirectoryFind();
     DirectoryFind(const DirectoryFind&) = delete;
@@ -41,7 +41,7 @@ public:
     // The listed directory, for *at calls on the found names.
     int DirectoryFd() const;
 
-private:
+  private:
     bool Matches(const dirent& entry) const;
     void Close();
 

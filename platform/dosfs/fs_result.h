@@ -12,10 +12,10 @@ inline constexpr std::size_t kMaxPathLength = PATH_MAX - 1;
 
 enum class FsError {
     None,
-    NoMoreFiles,       // a listing or a search reached its end
-    NotFound,          // missing file or directory, or a path through a non-directory
-    NotARegularFile,   // a directory, FIFO, device, socket or (where refused) a link
-    AccessDenied,      // permissions, not the owner, an immutable file
+    NoMoreFiles,      // a listing or a search reached its end
+    NotFound,         // missing file or directory, or a path through a non-directory
+    NotARegularFile,  // a directory, FIFO, device, socket or (where refused) a link
+    AccessDenied,     // permissions, not the owner, an immutable file
     ReadOnlyFileSystem,
     PathTooLong,
     BadPath,           // a path holding a NUL byte, or otherwise unusable
@@ -40,7 +40,9 @@ struct FsResult {
     bool ok() const { return status.ok(); }
 };
 
-inline FsStatus Fail(FsError error, int osError = 0) { return {error, osError}; }
+inline FsStatus Fail(FsError error, int osError = 0) {
+    return {error, osError};
+}
 // Maps an errno value to its reason.
 FsStatus FromErrno(int osError);
 // Length and NUL check of a path text about to reach the system.

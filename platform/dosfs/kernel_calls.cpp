@@ -11,7 +11,7 @@ namespace zv::dosfs {
 namespace {
 
 class SystemCalls final : public KernelCalls {
-public:
+  public:
     int GetFatAttributes(int fd, std::uint32_t& attributes) const override {
         return ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0 ? 0 : errno;
     }

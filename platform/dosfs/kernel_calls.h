@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kClearedByRestamp = kReadOnly | kHidden | kSystem
 
 // Each call answers 0 or the errno value of its failure.
 class KernelCalls {
-public:
+  public:
     virtual ~KernelCalls() = default;
     virtual int GetFatAttributes(int fd, std::uint32_t& attributes) const = 0;
     virtual int SetFatAttributes(int fd, std::uint32_t attributes) const = 0;

@@ -73,13 +73,15 @@ TEST(DosTime, UnchangedWordsKeepTheExactInstant) {
     EXPECT_EQ(same.value.tv_nsec, current.tv_nsec);
 
     // Only the date changes: the odd second and the nanoseconds of the time of day stay.
-    const auto newDate = ResolveLocalTime(current, read, {read.time, Words(2010, 6, 7, 0, 0, 0).date});
+    const auto newDate =
+        ResolveLocalTime(current, read, {read.time, Words(2010, 6, 7, 0, 0, 0).date});
     ASSERT_TRUE(newDate.ok());
     EXPECT_EQ(newDate.value.tv_sec, Utc(2010, 6, 7, 4, 5, 7));
     EXPECT_EQ(newDate.value.tv_nsec, 123456789);
 
     // Only the time changes: it is written exactly, the date stays.
-    const auto newTime = ResolveLocalTime(current, read, {Words(1980, 1, 1, 23, 0, 10).time, read.date});
+    const auto newTime =
+        ResolveLocalTime(current, read, {Words(1980, 1, 1, 23, 0, 10).time, read.date});
     ASSERT_TRUE(newTime.ok());
     EXPECT_EQ(newTime.value.tv_sec, Utc(2001, 2, 3, 23, 0, 10));
     EXPECT_EQ(newTime.value.tv_nsec, 0);
@@ -125,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DosTime, LeapDayOfALeapYearIsReal) {
     const ScopedTimeZone utc("UTC");
     const timespec current{Utc(2001, 2, 3), 0};
-    const auto result = ResolveLocalTime(current, *PackLocalTime(current), Words(2000, 2, 29, 0, 0, 0));
+    const auto result =
+        ResolveLocalTime(current, *PackLocalTime(current), Words(2000, 2, 29, 0, 0, 0));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value.tv_sec, Utc(2000, 2, 29));
 }

@@ -19,7 +19,7 @@ using dosfs::FsError;
 
 // Kernel calls with scripted FAT answers and a countable stamp write.
 class ScriptedKernel : public dosfs::KernelCalls {
-public:
+  public:
     int getError = ENOTTY;
     std::uint32_t attributes = 0;
     int setError = 0;
@@ -49,7 +49,9 @@ public:
 // 2001/02/04: a real date that no file of these tests carries when opened.
 constexpr std::uint16_t kOtherDate = ((2001 - 1980) << 9) | (2 << 5) | 4;
 
-FsError OpenError(const std::string& path) { return FileHandle::Open(path).status.error; }
+FsError OpenError(const std::string& path) {
+    return FileHandle::Open(path).status.error;
+}
 
 TEST(FileHandle, OpensOnlyRegularFilesAndNeverBlocks) {
     const TempDir dir;
@@ -83,8 +85,12 @@ TEST(FileHandle, OpenAtNeverFollowsALink) {
 TEST(FileHandle, ClearingAddsOnlyTheOwnersWriteBit) {
     const TempDir dir;
     const std::string path = dir / "file";
-    for (const auto& [before, after] : {std::pair{0444, 0644}, {0400, 0600}, {0644, 0644},
-                                        {0604, 0604}, {04755, 04755}, {02764, 02764}}) {
+    for (const auto& [before, after] : {std::pair{0444, 0644},
+                                        {0400, 0600},
+                                        {0644, 0644},
+                                        {0604, 0604},
+                                        {04755, 04755},
+                                        {02764, 02764}}) {
         WriteFile(path);
         ::chmod(path.c_str(), before);
         EXPECT_TRUE(dosfs::SetNormalAttributes(path).ok());
@@ -118,9 +124,9 @@ TEST(FileHandle, FatIoctlFailuresAreReported) {
         int setError;
         FsError expected;
     };
-    for (const Row& row : {Row{ENOTTY, 0, FsError::None}, Row{EIO, 0, FsError::IoError},
-                           Row{0, EPERM, FsError::AccessDenied},
-                           Row{0, EROFS, FsError::ReadOnlyFileSystem}}) {
+    for (const Row& row :
+         {Row{ENOTTY, 0, FsError::None}, Row{EIO, 0, FsError::IoError},
+          Row{0, EPERM, FsError::AccessDenied}, Row{0, EROFS, FsError::ReadOnlyFileSystem}}) {
         ScriptedKernel kernel;
         kernel.getError = row.getError;
         kernel.attributes = dosfs::fat::kArchive;
@@ -160,8 +166,7 @@ TEST(FileHandle, AWriteTheFileSystemIgnoredFails) {
     auto file = FileHandle::Open(dir / "file", kernel);
     ASSERT_TRUE(file.ok());
     const DosStamp read = file.value.GetStamp().value;
-    EXPECT_EQ(file.value.SetStamp({read.time, kOtherDate}).error,
-              FsError::WriteIgnored);
+    EXPECT_EQ(file.value.SetStamp({read.time, kOtherDate}).error, FsError::WriteIgnored);
     EXPECT_EQ(kernel.timeWrites, 1);
 }
 

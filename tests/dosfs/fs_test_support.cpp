@@ -81,7 +81,9 @@ void WriteFile(const std::string& path, const std::string& content) {
     std::fclose(file);
 }
 
-void MakeFifo(const std::string& path) { Check(::mkfifo(path.c_str(), 0644) == 0, "mkfifo"); }
+void MakeFifo(const std::string& path) {
+    Check(::mkfifo(path.c_str(), 0644) == 0, "mkfifo");
+}
 
 void SetModificationTime(const std::string& path, time_t seconds, long nanoseconds) {
     const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};

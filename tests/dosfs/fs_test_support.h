@@ -22,7 +22,7 @@ struct RowName {
 
 // A unique directory of its own, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -32,13 +32,13 @@ public:
     // path() + "/" + name
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
 // Sets TZ for the life of the guard and restores the previous zone.
 class ScopedTimeZone {
-public:
+  public:
     explicit ScopedTimeZone(const char* zone);
     ~ScopedTimeZone();
     ScopedTimeZone(const ScopedTimeZone&) = delete;
@@ -46,7 +46,7 @@ public:
     // False when the zone's data is not installed.
     static bool Available(const char* zone);
 
-private:
+  private:
     std::optional<std::string> previous_;
 };
 
