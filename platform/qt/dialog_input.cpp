@@ -200,6 +200,7 @@ void DialogEventFilter::ApplyColours(QWidget* widget, const QRect& area) {
         }
         if (fill != Brush::None) {
             palette.setColor(QPalette::Window, BrushColour(fill));
+            QPainter(widget).fillRect(area, BrushColour(fill));
         }
     } else if (answer.handled) {
         const QColor text = ToQColor(dc.textColour);
