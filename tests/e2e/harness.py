@@ -14,6 +14,7 @@ import time
 
 POLL_INTERVAL = 0.02
 DEFAULT_TIMEOUT = 15.0
+OPENBOX_DEFAULT_CONFIG = "/etc/xdg/openbox/rc.xml"
 
 
 class Failure(Exception):
@@ -87,10 +88,24 @@ class XSession:
         os.close(write_end)
         self.display = ":" + self._read_display_number(read_end)
         os.close(read_end)
-        self.processes.start(["openbox", "--sm-disable"], env=self.env(),
+        self.processes.start(["openbox", "--sm-disable", "--config-file", self._openbox_config()],
+                             env=self.env(),
                              stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         wait_until(self._window_manager_ready, "openbox to manage the screen")
         self.run(["xset", "r", "off"])
+
+    def _openbox_config(self):
+        """The packaged configuration without the iconify animation, which moves the frame."""
+        with open(OPENBOX_DEFAULT_CONFIG) as f:
+            text = f.read()
+        text, found = re.subn(r"<animateIconify>\s*yes\s*</animateIconify>",
+                              "<animateIconify>no</animateIconify>", text)
+        if not found:
+            raise Failure(f"no animateIconify setting in {OPENBOX_DEFAULT_CONFIG}")
+        path = os.path.join(self.home, "openbox-rc.xml")
+        with open(path, "w") as f:
+            f.write(text)
+        return path
 
     @staticmethod
     def _read_display_number(fd, timeout=15.0):
