@@ -87,6 +87,10 @@ struct Message {
 };
 
 // What a procedure answers: whether it handled the message and, for CtlColour, the brush.
+// To InitDialog, Handled (TRUE) asks the platform to put the focus on the first enabled tab
+// stop; NotHandled (FALSE) says the procedure has set the focus itself, and it stays there.
+// To SysCommand, NotHandled lets the default minimise or restore run as well (a no-op when
+// the procedure has already done it).
 struct Answer {
     bool handled = false;
     Brush brush = Brush::None;
