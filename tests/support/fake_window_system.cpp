@@ -128,13 +128,12 @@ int FakeWindowSystem::DialogBox(const DialogTemplate& dialog, Dialog* owner, Dia
     SystemDialog& modal = Create(dialog, owner, std::move(proc));
     modal.Send(Message::Init());
     auto& scripts = modalScripts[dialog.id];
-    if (scripts.empty()) {
-        return modal.endResult == -2 ? unscriptedResult : modal.endResult;
+    if (!scripts.empty()) {
+        ModalScript script = std::move(scripts.front());
+        scripts.pop_front();
+        script(modal);
     }
-    ModalScript script = std::move(scripts.front());
-    scripts.pop_front();
-    script(modal);
-    modal.destroyed = true;
+    modal.destroyed = true;  // a modal dialog is gone once DialogBox returns
     return modal.endResult == -2 ? unscriptedResult : modal.endResult;
 }
 
