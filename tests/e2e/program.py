@@ -20,6 +20,7 @@ DIRECTORY_DIALOG_TITLE = r"^Select any File to choose the Target Directory for r
 CONFIRM_TITLE = r"^Confirm Date/Time-Stamp Modification$"
 COUNT_TITLE = r"^Directory Modification Complete$"
 INIT_ERROR_TITLE = r"^Program Initialization Error$"
+ABOUT_TITLE = r"^Some Information About ZARVELIN\.EXE$"
 
 MAIN_UNITS = (240, 154)
 INTRO_UNITS = (230, 180)

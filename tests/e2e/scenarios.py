@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 from harness import Failure, step, wait_until
-from program import (CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
+from program import (ABOUT_TITLE, CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
                      INIT_ERROR_TITLE, INTRO_TITLE, MAIN_TITLE, World, local_epoch)
 
 SKIP = 77
@@ -203,6 +203,54 @@ def close_request(w):
     expect_flags(w.read_ini())
 
 
+def about_and_prompts(w):
+    """About hides the main dialog until OK; with prompts on, No keeps the file and Yes stamps it."""
+    target = os.path.join(w.root, "data", "asked.txt")
+    old = local_epoch(2010, 6, 15, 13, 37, 42)
+    make_file(target, old)
+    run, main = w.open_main()
+    w.x.key("ctrl+F2")
+    about = w.x.wait_window(ABOUT_TITLE)
+    expect(not w.x.is_shown(main.window), "the main dialog stayed visible under About")
+    w.x.wait_focus(about)
+    w.x.key("Return")
+    w.x.wait_gone(ABOUT_TITLE)
+    wait_until(lambda: w.x.is_shown(main.window), "the main dialog to come back after About")
+    w.x.wait_focus(main.window)
+    w.x.key("Escape")  # changes nothing: the dialog stays and keeps working
+    w.x.key("ctrl+p")
+    main.click_file_box()
+    w.choose_in_file_dialog(FILE_DIALOG_TITLE, target, main)
+    w.enter_stamp(main, date="2002/02/02")
+    main.click_restamp()
+    w.answer_box(CONFIRM_TITLE, "alt+n")
+    expect(os.stat(target).st_mtime_ns == old * 10**9, "No still re-stamped the file")
+    w.x.wait_focus(main.window)
+    main.click_restamp()
+    w.answer_box(CONFIRM_TITLE, "alt+y")
+    w.wait_mtime(target, local_epoch(2002, 2, 2, 13, 37, 42))
+    w.x.wait_focus(main.window)
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+    expect_flags(w.read_ini(), prompt=1)
+
+
+def minimised_start(w):
+    """The start Minimized option minimises the main dialog at start-up; activating restores it."""
+    w.write_ini("[Flags]\nMINSTART=1\n")
+    run = w.start()
+    w.continue_intro()
+    window = wait_until(lambda: w.x.find_windows(MAIN_TITLE, visible_only=False),
+                        "the main dialog to exist")[0]
+    wait_until(lambda: w.x.is_minimised(window), "the main dialog to start minimised")
+    w.x.run(["xdotool", "windowactivate", str(window)])
+    wait_until(lambda: w.x.is_shown(window), "the main dialog to be restored")
+    w.x.wait_focus(window)
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+    expect_flags(w.read_ini(), minstart=1)
+
+
 def stable_grab(w, rect, unlike):
     """What the rectangle shows once it differs from every picture in unlike and holds still."""
     def settled():
@@ -260,7 +308,8 @@ def no_display(w):
 
 SCENARIOS = {f.__name__: f for f in (
     first_run, directory_run, second_start, stale_atom, no_control_library, minimise_restore,
-    always_on_top, accelerator_in_entry, close_request, dropped_file, no_display)}
+    always_on_top, accelerator_in_entry, close_request, about_and_prompts,
+    minimised_start, dropped_file, no_display)}
 NEEDS_NO_X = {"no_display"}
 X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import")
 
