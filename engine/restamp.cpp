@@ -80,7 +80,8 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
         targetPath.assign(directory);
         targetPath += find.Name();
         // Opened inside the listed directory, never through a link.
-        FsResult<FileHandle> file = FileHandle::OpenAt(find.DirectoryFd(), find.Name().c_str());
+        FsResult<FileHandle> file =
+            FileHandle::OpenAt(find.DirectoryFd(), find.Name().c_str(), find.noFatDevice());
         if (!RestampOpened(dialog, file, entry)) {
             return 0;
         }

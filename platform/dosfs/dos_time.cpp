@@ -21,13 +21,36 @@ bool SameLocalFields(const tm& a, const tm& b) {
            a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
 }
 
+// Seconds from the epoch to the calendar time as if it were UTC, for any proleptic year.
+std::int64_t SecondsAsIfUtc(const tm& fields) {
+    const std::int64_t year = fields.tm_year + 1900LL - (fields.tm_mon < 2 ? 1 : 0);
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t month = fields.tm_mon + 1;
+    const std::int64_t dayOfYear =
+        (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + fields.tm_mday - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t days = era * 146097 + dayOfEra - 719468;
+    return days * 86400 + fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
+}
+
 // The earliest instant whose local time shows exactly these fields; none inside a skipped hour.
+// The instant is the fields' seconds less the zone's offset, and that offset is one of the two in
+// force a day before and a day after, which covers every change of a real zone.
 std::optional<time_t> EarliestInstant(const tm& fields) {
+    const std::int64_t asUtc = SecondsAsIfUtc(fields);
+    long offsets[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const auto probe = static_cast<time_t>(asUtc + (i == 0 ? -86400 : 86400));
+        tm around{};
+        if (localtime_r(&probe, &around) == nullptr) {
+            return std::nullopt;
+        }
+        offsets[i] = around.tm_gmtoff;
+    }
     std::optional<time_t> earliest;
-    for (int isDst : {0, 1}) {
-        tm probe = fields;
-        probe.tm_isdst = isDst;
-        const time_t instant = mktime(&probe);
+    for (int i = 0; i < (offsets[0] == offsets[1] ? 1 : 2); ++i) {
+        const auto instant = static_cast<time_t>(asUtc - offsets[i]);
         tm shown{};
         if (localtime_r(&instant, &shown) == nullptr || !SameLocalFields(shown, fields)) {
             continue;

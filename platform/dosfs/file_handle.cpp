@@ -21,13 +21,19 @@ FileHandle::~FileHandle() {
 }
 
 FileHandle::FileHandle(FileHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), status_(other.status_), kernel_(other.kernel_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      status_(other.status_),
+      stamp_(other.stamp_),
+      skipFat_(other.skipFat_),
+      kernel_(other.kernel_) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
         status_ = other.status_;
+        stamp_ = other.stamp_;
+        skipFat_ = other.skipFat_;
         kernel_ = other.kernel_;
     }
     return *this;
@@ -40,7 +46,7 @@ void FileHandle::Close() {
     }
 }
 
-FsResult<FileHandle> FileHandle::Adopt(int fd, const KernelCalls& kernel) {
+FsResult<FileHandle> FileHandle::Adopt(int fd, const KernelCalls& kernel, NoFatDevice noFat) {
     if (fd < 0) {
         return {{}, FromErrno(errno)};
     }
@@ -51,6 +57,8 @@ FsResult<FileHandle> FileHandle::Adopt(int fd, const KernelCalls& kernel) {
     if (!S_ISREG(handle.status_.st_mode)) {
         return {{}, Fail(FsError::NotARegularFile)};
     }
+    handle.stamp_ = PackLocalTime(handle.status_.st_mtim);
+    handle.skipFat_ = noFat.known && noFat.device == handle.status_.st_dev;
     return {std::move(handle), {}};
 }
 
@@ -59,14 +67,18 @@ FsResult<FileHandle> FileHandle::Open(std::string_view path, const KernelCalls& 
         return {{}, status};
     }
     const std::string text(path);
-    return Adopt(::open(text.c_str(), kOpenFlags), kernel);
+    return Adopt(::open(text.c_str(), kOpenFlags), kernel, {});
 }
 
-FsResult<FileHandle> FileHandle::OpenAt(int dirFd, const char* name, const KernelCalls& kernel) {
-    return Adopt(::openat(dirFd, name, kOpenFlags | O_NOFOLLOW), kernel);
+FsResult<FileHandle> FileHandle::OpenAt(int dirFd, const char* name, NoFatDevice noFat,
+                                        const KernelCalls& kernel) {
+    return Adopt(::openat(dirFd, name, kOpenFlags | O_NOFOLLOW), kernel, noFat);
 }
 
 FsStatus FileHandle::ClearFatAttributes() {
+    if (skipFat_) {
+        return {};
+    }
     std::uint32_t attributes = 0;
     if (int error = kernel_->GetFatAttributes(fd_, attributes); error != 0) {
         return MeansNoFatAttributes(error) ? FsStatus{} : FromErrno(error);
@@ -79,7 +91,11 @@ FsStatus FileHandle::ClearFatAttributes() {
         return FromErrno(error);
     }
     // The driver turns a cleared read-only bit into write bits of the mode.
-    return ::fstat(fd_, &status_) == 0 ? FsStatus{} : FromErrno(errno);
+    if (::fstat(fd_, &status_) != 0) {
+        return FromErrno(errno);
+    }
+    stamp_ = PackLocalTime(status_.st_mtim);
+    return {};
 }
 
 FsStatus FileHandle::ClearAttributes() {
@@ -101,11 +117,10 @@ FsResult<DosStamp> FileHandle::GetStamp() const {
     if (fd_ < 0) {
         return {{}, Fail(FsError::BadPath)};
     }
-    const std::optional<DosStamp> stamp = PackLocalTime(status_.st_mtim);
-    if (!stamp) {
+    if (!stamp_) {
         return {{}, Fail(FsError::NotRepresentable)};
     }
-    return {*stamp, {}};
+    return {*stamp_, {}};
 }
 
 FsStatus FileHandle::SetStamp(DosStamp stamp) {
@@ -125,8 +140,10 @@ FsStatus FileHandle::SetStamp(DosStamp stamp) {
         return FromErrno(error);
     }
     if (::fstat(fd_, &status_) != 0) {
+        stamp_.reset();
         return FromErrno(errno);
     }
+    stamp_ = PackLocalTime(status_.st_mtim);
     const FsResult<DosStamp> written = GetStamp();
     if (!written.ok()) {
         return written.status;

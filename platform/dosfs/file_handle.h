@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string_view>
 
 #include "platform/dosfs/dos_time.h"
@@ -24,7 +25,7 @@ class FileHandle {
     static FsResult<FileHandle> Open(std::string_view path,
                                      const KernelCalls& kernel = SystemKernelCalls());
     // Opens name inside the directory dirFd; a link is never followed.
-    static FsResult<FileHandle> OpenAt(int dirFd, const char* name,
+    static FsResult<FileHandle> OpenAt(int dirFd, const char* name, NoFatDevice noFat = {},
                                        const KernelCalls& kernel = SystemKernelCalls());
 
     bool isOpen() const { return fd_ >= 0; }
@@ -41,12 +42,14 @@ class FileHandle {
 
   private:
     FileHandle(int fd, const KernelCalls& kernel) : fd_(fd), kernel_(&kernel) {}
-    static FsResult<FileHandle> Adopt(int fd, const KernelCalls& kernel);
+    static FsResult<FileHandle> Adopt(int fd, const KernelCalls& kernel, NoFatDevice noFat);
     FsStatus ClearFatAttributes();
     void Close();
 
     int fd_ = -1;
     struct stat status_ {};
+    std::optional<DosStamp> stamp_;  // of status_
+    bool skipFat_ = false;
     const KernelCalls* kernel_ = nullptr;
 };
 

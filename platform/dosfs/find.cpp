@@ -98,6 +98,7 @@ FsStatus DirectoryFind::First(std::string_view pattern, unsigned mask) {
         ::close(fd);
         return FromErrno(error);
     }
+    noFat_ = NoFatDeviceOf(fd);
     return Next();
 }
 

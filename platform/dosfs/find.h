@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/dosfs/fs_result.h"
+#include "platform/dosfs/kernel_calls.h"
 
 namespace zv::dosfs {
 
@@ -40,6 +41,8 @@ class DirectoryFind {
     const std::string& Name() const { return name_; }
     // The listed directory, for *at calls on the found names.
     int DirectoryFd() const;
+    // For opening the found names: whether their file system lacks the FAT ioctls.
+    NoFatDevice noFatDevice() const { return noFat_; }
 
   private:
     bool Matches(const dirent& entry) const;
@@ -49,6 +52,7 @@ class DirectoryFind {
     std::string namePattern_;
     unsigned mask_ = 0;
     std::string name_;
+    NoFatDevice noFat_;
 };
 
 }  // namespace zv::dosfs

@@ -4,6 +4,7 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <cerrno>
 
@@ -28,6 +29,18 @@ class SystemCalls final : public KernelCalls {
 const KernelCalls& SystemKernelCalls() {
     static const SystemCalls calls;
     return calls;
+}
+
+NoFatDevice NoFatDeviceOf(int dirFd) {
+    constexpr long kMsdosMagic = 0x4d44;
+    constexpr long kExfatMagic = 0x2011BAB0;
+    struct statfs fileSystem {};
+    struct stat status {};
+    if (::fstatfs(dirFd, &fileSystem) != 0 || ::fstat(dirFd, &status) != 0) {
+        return {};
+    }
+    const long type = fileSystem.f_type;
+    return {status.st_dev, type != kMsdosMagic && type != kExfatMagic};
 }
 
 bool MeansNoFatAttributes(int osError) {

@@ -2,6 +2,7 @@
 // need a FAT driver, and the stamp write, whose silent loss no local file system shows.
 #pragma once
 
+#include <sys/types.h>
 #include <time.h>
 
 #include <cstdint>
@@ -28,6 +29,15 @@ class KernelCalls {
 
 // The real calls.
 const KernelCalls& SystemKernelCalls();
+
+// A device known to lack the FAT attribute ioctls, so that the files of a directory run on it are
+// not each asked for them.
+struct NoFatDevice {
+    dev_t device = 0;
+    bool known = false;
+};
+// The answer for the file system holding the open directory dirFd.
+NoFatDevice NoFatDeviceOf(int dirFd);
 
 // errno values by which a file system says it has no FAT attribute ioctls.
 bool MeansNoFatAttributes(int osError);
