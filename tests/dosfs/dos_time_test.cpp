@@ -11,6 +11,8 @@
 namespace zv::test {
 namespace {
 
+using zv::test::PrintTo;
+
 using dosfs::DosStamp;
 using dosfs::FsError;
 using dosfs::PackLocalTime;

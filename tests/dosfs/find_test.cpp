@@ -13,6 +13,8 @@
 namespace zv::test {
 namespace {
 
+using zv::test::PrintTo;
+
 using dosfs::DirectoryFind;
 using dosfs::FsError;
 using dosfs::MatchesDosPattern;

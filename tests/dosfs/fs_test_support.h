@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,15 @@ struct RowName {
         return row.param.name;
     }
 };
+
+// Table rows print as their name, so that test names stay readable.
+template <class Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // A unique directory of its own, removed with everything in it.
 class TempDir {

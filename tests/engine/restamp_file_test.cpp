@@ -15,6 +15,8 @@
 namespace zv::test {
 namespace {
 
+using zv::test::PrintTo;
+
 class RestampFileTest : public ::testing::Test {
   protected:
     void Type(const std::string& date, const std::string& time) {

@@ -10,6 +10,8 @@
 namespace zv::test {
 namespace {
 
+using zv::test::PrintTo;
+
 StampEntry DateEntry(std::string text) {
     return {1, 0, std::move(text), ""};
 }

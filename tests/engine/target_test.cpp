@@ -14,6 +14,8 @@
 namespace zv::test {
 namespace {
 
+using zv::test::PrintTo;
+
 TEST(PrepareDialogs, FillTheRecordForEachMode) {
     FakeDialog owner;
     TargetState target{"/old/path", "/start/dir/", "path", 1, 0};
