@@ -11,7 +11,7 @@
 namespace zv::test {
 namespace {
 
-using zv::test::PrintTo;
+using zv::test::PrintTo;  // NOLINT(misc-unused-using-decls): gtest finds it by ADL
 
 using dosfs::DosStamp;
 using dosfs::FsError;

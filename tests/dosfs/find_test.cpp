@@ -13,7 +13,7 @@
 namespace zv::test {
 namespace {
 
-using zv::test::PrintTo;
+using zv::test::PrintTo;  // NOLINT(misc-unused-using-decls): gtest finds it by ADL
 
 using dosfs::DirectoryFind;
 using dosfs::FsError;

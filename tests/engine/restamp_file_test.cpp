@@ -15,7 +15,7 @@
 namespace zv::test {
 namespace {
 
-using zv::test::PrintTo;
+using zv::test::PrintTo;  // NOLINT(misc-unused-using-decls): gtest finds it by ADL
 
 class RestampFileTest : public ::testing::Test {
   protected:

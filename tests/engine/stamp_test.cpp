@@ -10,7 +10,7 @@
 namespace zv::test {
 namespace {
 
-using zv::test::PrintTo;
+using zv::test::PrintTo;  // NOLINT(misc-unused-using-decls): gtest finds it by ADL
 
 StampEntry DateEntry(std::string text) {
     return {1, 0, std::move(text), ""};

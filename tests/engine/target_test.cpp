@@ -14,7 +14,7 @@
 namespace zv::test {
 namespace {
 
-using zv::test::PrintTo;
+using zv::test::PrintTo;  // NOLINT(misc-unused-using-decls): gtest finds it by ADL
 
 TEST(PrepareDialogs, FillTheRecordForEachMode) {
     FakeDialog owner;
