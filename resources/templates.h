@@ -23,9 +23,6 @@ inline constexpr std::uint32_t kCheck = kButton | bs::kCheckBox;
 inline constexpr std::uint32_t kEntry = kControl | ws::kBorder | ws::kTabStop | es::kCenter |
                                         es::kUpperCase | es::kOemConvert | es::kAutoHScroll;
 inline constexpr std::uint32_t kDisplay = kEntry | ws::kDisabled;
-// Paths are case-sensitive here, so the Target field must not fold its text to capitals:
-// a folded path would name another file at the next Re-stamp.
-inline constexpr std::uint32_t kTargetDisplay = kDisplay & ~es::kUpperCase;
 inline constexpr std::uint32_t kRecessed = kControl | shade::kCaption | shade::kRecessedGroup;
 inline constexpr std::uint32_t kRaised = kControl | shade::kCaption | shade::kRaisedGroup;
 inline constexpr std::uint32_t kDip = kControl | shade::kHorizontalDip;
@@ -106,7 +103,7 @@ inline constexpr ControlTemplate kMainControls[] = {
     {"static", kNoId, "an Entire Directory.", 170, 18, 65, 10, tmpl::kText},
     {"BorShade", kNoId, "", 4, 32, 230, 2, tmpl::kDip},
     {"static", 3261, "Target:", 8, 39, 26, 10, tmpl::kText},
-    {"edit", ids::kTargetField, "", 38, 37, 190, 12, tmpl::kTargetDisplay},
+    {"edit", ids::kTargetField, "", 38, 37, 190, 12, tmpl::kDisplay},
     {"static", 3262, "Current Date", 15, 56, 50, 10, tmpl::kText | ss::kCenter},
     {"edit", ids::kCurrentDateField, "", 67, 55, 44, 12, tmpl::kDisplay},
     {"static", 3263, "Current Time", 136, 56, 50, 10, tmpl::kText | ss::kCenter},

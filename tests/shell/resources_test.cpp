@@ -137,14 +137,23 @@ TEST(Templates, SecondWarningStandsUnderTheFirstInTheSameStyle) {
     EXPECT_LE(second->y + second->cy, 158) << "above the buttons";
 }
 
-TEST(Templates, TheTargetFieldKeepsTheCaseOfPaths) {
+// The upper-case style folds only what the user types, so the Target field keeps the template's
+// style and still shows a path in its own case (the keyboard tests of the Qt layer show that).
+TEST(Templates, TheFieldsShareTheTargetFieldsStyles) {
+    std::uint32_t target = 0;
     for (const ControlTemplate& control : kMainTemplate.controls) {
         if (control.id == ids::kTargetField) {
-            EXPECT_EQ(control.style & es::kUpperCase, 0u);
-            EXPECT_NE(control.style & ws::kDisabled, 0u);
+            target = control.style;
+        }
+    }
+    EXPECT_NE(target & es::kUpperCase, 0u);
+    EXPECT_NE(target & ws::kDisabled, 0u);
+    for (const ControlTemplate& control : kMainTemplate.controls) {
+        if (control.id == ids::kCurrentDateField || control.id == ids::kCurrentTimeField) {
+            EXPECT_EQ(control.style, target) << control.id;
         }
         if (control.id == ids::kNewDateField || control.id == ids::kNewTimeField) {
-            EXPECT_EQ(control.style & ws::kDisabled, 0u);
+            EXPECT_EQ(control.style, target & ~ws::kDisabled) << control.id;
         }
     }
 }
