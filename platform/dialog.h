@@ -55,7 +55,7 @@ enum class SysCommand : unsigned { Minimize = 0xF020, Restore = 0xF120 };
 
 // A list of dropped files; released once by the procedure after reading it.
 class FileDrop {
-public:
+  public:
     virtual ~FileDrop() = default;
     virtual int Count() const = 0;
     // The index-th path, or empty when the index is out of range or the path is longer than cap.
@@ -68,13 +68,13 @@ public:
 struct Message {
     enum class Kind { InitDialog, Command, CtlColour, SysCommand, RightButtonDown, DropFiles };
     Kind kind = Kind::InitDialog;
-    int command = 0;             // Command: the number
-    int notification = 0;        // Command: the notification code
-    DeviceContext* dc = nullptr; // CtlColour
-    int controlId = 0;           // CtlColour: the asking control's number, 0 for the dialog itself
+    int command = 0;              // Command: the number
+    int notification = 0;         // Command: the notification code
+    DeviceContext* dc = nullptr;  // CtlColour
+    int controlId = 0;            // CtlColour: the asking control's number, 0 for the dialog itself
     SysCommand sysCommand = SysCommand::Minimize;
-    Point clientPoint;           // RightButtonDown
-    FileDrop* drop = nullptr;    // DropFiles
+    Point clientPoint;         // RightButtonDown
+    FileDrop* drop = nullptr;  // DropFiles
 
     static Message Init() { return {}; }
     static Message Cmd(int id, int code = notify::kClicked) {
@@ -132,7 +132,7 @@ struct EditSelection {
 
 // One dialog window. Controls are addressed by number; an unknown number does nothing.
 class Dialog {
-public:
+  public:
     virtual ~Dialog() = default;
 
     // Texts of controls (UTF-8). GetItemText copies at most cap characters.

@@ -13,7 +13,7 @@ namespace zv {
 
 // The right-click options menu.
 class PopupMenu {
-public:
+  public:
     virtual ~PopupMenu() = default;
     virtual void AppendString(int command, std::string_view text) = 0;  // "&" mnemonic, "\t" hint
     virtual void AppendSeparator() = 0;
@@ -38,7 +38,7 @@ using Atom = unsigned;  // 0 means none
 
 // Services of the window system that the program asks for by name.
 class WindowSystem {
-public:
+  public:
     virtual ~WindowSystem() = default;
 
     // Dialog manager. DialogBox returns EndDialog's value, or -1 when creation failed.

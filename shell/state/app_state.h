@@ -45,7 +45,7 @@ struct AppState {
     OpenFileName fileDialog;
     MainDialogSelections selections;
 
-    Dialog* mainDialog = nullptr;  // null before creation and after Exit
+    Dialog* mainDialog = nullptr;            // null before creation and after Exit
     std::unique_ptr<PopupMenu> optionsMenu;  // null when building it failed
     LibraryHandle controlLibrary = 0;
     Dialog* windowToHide = nullptr;

@@ -11,25 +11,35 @@ std::string FakeDialog::GetItemText(int id, std::size_t cap) const {
     return text;
 }
 
-void FakeDialog::SetItemText(int id, std::string_view text) { texts[id] = std::string(text); }
+void FakeDialog::SetItemText(int id, std::string_view text) {
+    texts[id] = std::string(text);
+}
 
-void FakeDialog::CheckButton(int id, bool checked) { checks[id] = checked; }
+void FakeDialog::CheckButton(int id, bool checked) {
+    checks[id] = checked;
+}
 
 bool FakeDialog::IsButtonChecked(int id) const {
     auto it = checks.find(id);
     return it != checks.end() && it->second;
 }
 
-void FakeDialog::SetFocus(int id) { focus = id; }
+void FakeDialog::SetFocus(int id) {
+    focus = id;
+}
 
 EditSelection FakeDialog::GetEditSelection(int id) const {
     auto it = selections.find(id);
     return it == selections.end() ? EditSelection{} : it->second;
 }
 
-void FakeDialog::SetEditSelection(int id, EditSelection selection) { selections[id] = selection; }
+void FakeDialog::SetEditSelection(int id, EditSelection selection) {
+    selections[id] = selection;
+}
 
-void FakeDialog::LimitText(int id, int maxChars) { limits[id] = maxChars; }
+void FakeDialog::LimitText(int id, int maxChars) {
+    limits[id] = maxChars;
+}
 
 void FakeDialog::Show(ShowCommand command) {
     switch (command) {
@@ -80,7 +90,9 @@ Point FakeDialog::ClientToScreen(Point client) const {
     return {client.x + rect.left, client.y + rect.top};
 }
 
-void FakeDialog::Update() { calls.push_back("Update"); }
+void FakeDialog::Update() {
+    calls.push_back("Update");
+}
 
 void FakeDialog::SendSysCommand(SysCommand command) {
     calls.push_back(command == SysCommand::Minimize ? "SysCommand:Minimize" : "SysCommand:Restore");

@@ -18,7 +18,7 @@ struct ShownBox {
 };
 
 class FakeDialog : public Dialog {
-public:
+  public:
     // Answers for the next message boxes, in order; an empty queue answers OK.
     std::deque<int> boxAnswers;
     std::vector<ShownBox> boxes;
