@@ -6,6 +6,7 @@
 #include "engine/stamp_io.h"
 #include "platform/dosfs/file_handle.h"
 #include "platform/dosfs/find.h"
+#include "platform/dosfs/prefetch.h"
 #include "resources/ids.h"
 
 namespace zv {
@@ -73,20 +74,21 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
         find.First(pattern, dosfs::attr::kReadOnly | dosfs::attr::kHidden | dosfs::attr::kSystem);
     const bool foundNone = !status.ok();
     int count = 0;
-    while (status.ok()) {
-        if (directory.size() + find.Name().size() > dosfs::kMaxPathLength) {
-            return 0;
+    if (status.ok()) {
+        // Files are opened ahead, inside the listed directory and never through a link; every
+        // change to them is made here, one file after the other.
+        dosfs::PrefetchingFind found(find);
+        while ((status = found.Next()).ok()) {
+            if (directory.size() + found.Name().size() > dosfs::kMaxPathLength) {
+                return 0;
+            }
+            targetPath.assign(directory);
+            targetPath += found.Name();
+            if (!RestampOpened(dialog, found.File(), entry)) {
+                return 0;
+            }
+            ++count;
         }
-        targetPath.assign(directory);
-        targetPath += find.Name();
-        // Opened inside the listed directory, never through a link.
-        FsResult<FileHandle> file =
-            FileHandle::OpenAt(find.DirectoryFd(), find.Name().c_str(), find.noFatDevice());
-        if (!RestampOpened(dialog, file, entry)) {
-            return 0;
-        }
-        ++count;
-        status = find.Next();
     }
     if (!EndsRunNormally(status, foundNone)) {
         return 0;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/dosfs/dos_time.h"
 #include "platform/dosfs/fs_result.h"
@@ -29,6 +30,8 @@ class FileHandle {
                                        const KernelCalls& kernel = SystemKernelCalls());
 
     bool isOpen() const { return fd_ >= 0; }
+    // Gives up the descriptor, unclosed, to a caller that closes it elsewhere; -1 when none.
+    int Release() { return std::exchange(fd_, -1); }
     mode_t mode() const { return status_.st_mode; }
 
     // Leaves the file without read-only, hidden, system and archive where the file system can

@@ -24,10 +24,23 @@ inline constexpr unsigned kDirectory = 0x10;
 // pattern ending in ".*" also matches a name without a dot, so "*.*" matches every name.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
-class DirectoryFind {
+// A listing positioned on a match: what a reader of found names needs of it.
+class Listing {
+  public:
+    virtual ~Listing() = default;
+    // The next match; NoMoreFiles at the end, another reason on a listing error.
+    virtual FsStatus Next() = 0;
+    virtual const std::string& Name() const = 0;
+    // The listed directory, for *at calls on the found names.
+    virtual int DirectoryFd() const = 0;
+    // For opening the found names: whether their file system lacks the FAT ioctls.
+    virtual NoFatDevice noFatDevice() const = 0;
+};
+
+class DirectoryFind final : public Listing {
   public:
     DirectoryFind() = default;
-    ~DirectoryFind();
+    ~DirectoryFind() override;
     DirectoryFind(const DirectoryFind&) = delete;
     DirectoryFind& operator=(const DirectoryFind&) = delete;
 
@@ -35,14 +48,11 @@ class DirectoryFind {
     // the order the file system gives. Success with the first match in Name(); NoMoreFiles when
     // nothing matches; NotFound for a missing directory; other reasons for other failures.
     FsStatus First(std::string_view pattern, unsigned mask);
-    // The next match; NoMoreFiles at the end of the listing, another reason on a listing error.
-    FsStatus Next();
+    FsStatus Next() override;
 
-    const std::string& Name() const { return name_; }
-    // The listed directory, for *at calls on the found names.
-    int DirectoryFd() const;
-    // For opening the found names: whether their file system lacks the FAT ioctls.
-    NoFatDevice noFatDevice() const { return noFat_; }
+    const std::string& Name() const override { return name_; }
+    int DirectoryFd() const override;
+    NoFatDevice noFatDevice() const override { return noFat_; }
 
   private:
     bool Matches(const dirent& entry) const;
