@@ -15,7 +15,7 @@ namespace {
 
 // Handed over one by one, every file would cost both threads a lock and, across cores, the
 // cache lines of the queue; in batches that cost is shared.
-constexpr std::size_t kBatchSize = 16;
+constexpr std::size_t kBatchSize = 32;
 
 bool OutOfDescriptors(FsStatus status) {
     return status.osError == EMFILE || status.osError == ENFILE;
@@ -117,8 +117,8 @@ bool PrefetchingFind::Publish(Batch& batch) {
 bool PrefetchingFind::WaitForReturned(bool untilReaderHoldsNothing) {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [&] {
-        return stop_ ||
-               (untilReaderHoldsNothing ? queue_.empty() && readerWaiting_ : !returned_.empty());
+        return stop_ || (untilReaderHoldsNothing ? queue_.empty() && readerWaiting_
+                                                 : !returned_.empty() || closedByReader_ > 0);
     });
     if (stop_) {
         return false;
@@ -127,9 +127,9 @@ bool PrefetchingFind::WaitForReturned(bool untilReaderHoldsNothing) {
     return true;
 }
 
-// Closing is the last system call of each file; done here, it overlaps the reader's work.
 void PrefetchingFind::CloseReturned(std::unique_lock<std::mutex>& lock) {
     closing_.swap(returned_);
+    outstanding_ -= std::exchange(closedByReader_, 0);
     lock.unlock();
     for (const int fd : closing_) {
         ::close(fd);
@@ -144,6 +144,10 @@ void PrefetchingFind::TakeBatch() {
     std::unique_lock lock(mutex_);
     returned_.insert(returned_.end(), done_.begin(), done_.end());
     done_.clear();
+    closedByReader_ += std::exchange(closedHere_, 0);
+    // Closing is the last system call of each file: the side that is ahead takes it on, which
+    // shares it between the two.
+    closeHere_ = queue_.empty();
     readerWaiting_ = true;
     room_.notify_one();
     ready_.wait(lock, [this] { return !queue_.empty(); });
@@ -159,7 +163,11 @@ FsStatus PrefetchingFind::Next() {
         current_ = Found{};
         current_ = Fetch();
     } else {
-        if (const int fd = current_.file.value.Release(); fd >= 0) {
+        if (const int fd = current_.file.value.Release(); fd < 0) {
+        } else if (closeHere_) {
+            ::close(fd);
+            ++closedHere_;
+        } else {
             done_.push_back(fd);
         }
         if (nextTaken_ == taken_.size()) {

@@ -68,7 +68,9 @@ class PrefetchingFind {
     // Only the reader's.
     Batch taken_;
     std::size_t nextTaken_ = 0;
-    std::vector<int> done_;
+    std::vector<int> done_;  // for the thread to close
+    bool closeHere_ = false;
+    std::size_t closedHere_ = 0;
     Found current_;
     bool finished_ = false;
     FsStatus last_;  // repeated once finished
@@ -78,6 +80,7 @@ class PrefetchingFind {
     std::condition_variable room_;   // for the thread: descriptors returned, or stop
     Batch queue_;
     std::vector<int> returned_;
+    std::size_t closedByReader_ = 0;
     bool readerWaiting_ = false;  // holding no descriptor
     bool stop_ = false;
     std::thread thread_;  // last: started once everything it uses exists

@@ -113,6 +113,26 @@ time_t Utc(int year, int month, int day, int hour, int minute, int second) {
     return ::timegm(&fields);
 }
 
+int OpenDescriptorCount() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count - 1;  // the listing's own
+}
+
+std::optional<int> RunInChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::_exit(body());
+    }
+    return WaitForChild(child);
+}
+
 std::optional<int> RunAsNobody(const std::function<int()>& body) {
     if (::geteuid() != 0) {
         return std::nullopt;

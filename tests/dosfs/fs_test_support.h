@@ -68,6 +68,11 @@ mode_t Mode(const std::string& path);
 // Seconds since the epoch of a UTC calendar time.
 time_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
+// Descriptors this process has open, as /proc/self/fd lists them.
+int OpenDescriptorCount();
+// Runs body in a child process; its exit code, or empty when no child could be started.
+std::optional<int> RunInChild(const std::function<int()>& body);
+
 // Runs body in a child that has dropped to nobody (65534); its exit code, or empty when this
 // process cannot drop privileges (not root) or the drop failed.
 std::optional<int> RunAsNobody(const std::function<int()>& body);
