@@ -76,7 +76,9 @@ void PrefetchingFind::Produce() {
     Batch batch;
     batch.reserve(batchSize_);
     for (;;) {
-        if (outstanding_ >= depth_ && (!Publish(batch) || !WaitForReturned(false))) {
+        // Publishing may close returned descriptors, so the bound is checked again after it.
+        if (outstanding_ >= depth_ &&
+            (!Publish(batch) || (outstanding_ >= depth_ && !WaitForReturned(false)))) {
             return;
         }
         Found found = Fetch();
