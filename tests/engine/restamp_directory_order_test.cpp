@@ -1,0 +1,185 @@
+// Large directory runs: changes in listing order, nothing after a failing file, no descriptor kept.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/restamp.h"
+#include "platform/dosfs/find.h"
+#include "resources/ids.h"
+#include "tests/dosfs/fs_test_support.h"
+#include "tests/support/fake_dialog.h"
+
+namespace zv::test {
+namespace {
+
+// A dialog that, each time the run reads its entry for a file, checks that exactly the files
+// before it in listing order carry the new stamp and that this file's attributes are cleared.
+class WatchingDialog final : public FakeDialog {
+  public:
+    WatchingDialog(const std::vector<std::string>& paths, const std::string& target, time_t stamped)
+        : paths_(paths), target_(target), stamped_(stamped) {}
+
+    std::string GetItemText(int id, std::size_t cap) const override {
+        if (id == ids::kNewDateField) {
+            Check();
+        }
+        return FakeDialog::GetItemText(id, cap);
+    }
+    mutable std::size_t reads = 0;
+    mutable std::string firstMismatch;
+
+  private:
+    void Check() const {
+        const std::size_t at = reads++;
+        if (!firstMismatch.empty() || at >= paths_.size()) {
+            firstMismatch = firstMismatch.empty() ? "more reads than files" : firstMismatch;
+            return;
+        }
+        if (target_ != paths_[at] || (Mode(paths_[at]) & S_IWUSR) == 0) {
+            firstMismatch = "file " + std::to_string(at) + " is not the one worked on";
+        }
+        for (std::size_t i = 0; i < paths_.size() && firstMismatch.empty(); ++i) {
+            if ((ModificationTime(paths_[i]).tv_sec == stamped_) != (i < at)) {
+                firstMismatch = "at file " + std::to_string(at) + ", file " + std::to_string(i);
+            }
+        }
+    }
+    const std::vector<std::string>& paths_;
+    const std::string& target_;
+    time_t stamped_;
+};
+
+class RestampDirectoryOrderTest : public ::testing::Test {
+  protected:
+    // count read-only files stamped old, and their paths in listing order.
+    void MakeFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%05d", i);
+            WriteFile(dir / name);
+            ::chmod((dir / name).c_str(), 0444);
+            SetModificationTime(dir / name, old);
+        }
+        dosfs::DirectoryFind find;
+        for (dosfs::FsStatus status = find.First(dir / "*.*", dosfs::attr::kHidden); status.ok();
+             status = find.Next()) {
+            paths.push_back(dir / find.Name());
+        }
+        ASSERT_EQ(paths.size(), static_cast<std::size_t>(count));
+    }
+    int Run(Dialog& dialog) {
+        return RestampDirectory(dialog, dir.path() + "/", entry, targetPath);
+    }
+    // Files from index on keep their old stamp and their read-only mode.
+    void ExpectUntouchedFrom(std::size_t index) const {
+        for (std::size_t i = index; i < paths.size(); ++i) {
+            ASSERT_EQ(ModificationTime(paths[i]).tv_sec, old) << i;
+            ASSERT_EQ(Mode(paths[i]), 0444u) << i;
+        }
+    }
+
+    ScopedTimeZone utc{"UTC"};
+    TempDir dir;
+    std::vector<std::string> paths;
+    StampEntry entry{1, 1, "", ""};
+    std::string targetPath;
+    const time_t old = Utc(1999, 9, 9);
+    const time_t stamped = Utc(2001, 2, 3, 4, 5, 6);
+    const int baseDescriptors = OpenDescriptorCount();
+};
+
+TEST_F(RestampDirectoryOrderTest, ChangesEveryFileInListingOrder) {
+    MakeFiles(600);
+    WatchingDialog dialog(paths, targetPath, stamped);
+    dialog.texts[ids::kNewDateField] = "2001/02/03";
+    dialog.texts[ids::kNewTimeField] = "04:05:06";
+    ASSERT_EQ(Run(dialog), 1);
+    EXPECT_EQ(dialog.firstMismatch, "");
+    EXPECT_EQ(dialog.reads, paths.size());
+    EXPECT_EQ(dialog.boxes.at(0).text, "Total number of files re-stamped = 600");
+    EXPECT_EQ(OpenDescriptorCount(), baseDescriptors);
+}
+
+// A new time inside the hour skipped in spring fails only for a file dated that day.
+TEST_F(RestampDirectoryOrderTest, AFailingFileMidwayLeavesEveryLaterFileUntouched) {
+    if (!ScopedTimeZone::Available("Europe/Berlin")) {
+        GTEST_SKIP() << "no Europe/Berlin zone data";
+    }
+    const ScopedTimeZone berlin("Europe/Berlin");
+    MakeFiles(1000);
+    const std::size_t failing = 400;
+    SetModificationTime(paths[failing], Utc(2021, 3, 28, 12));
+    FakeDialog dialog;
+    dialog.texts[ids::kNewTimeField] = "02:30:00";
+    entry = {0, 1, "", ""};
+    EXPECT_EQ(Run(dialog), 0);
+    EXPECT_TRUE(dialog.boxes.empty());
+    EXPECT_EQ(targetPath, paths[failing]);
+    for (std::size_t i = 0; i < failing; ++i) {
+        ASSERT_EQ(ModificationTime(paths[i]).tv_sec, old + 30 * 60) << i;  // 02:30 CEST, from 02:00
+    }
+    EXPECT_EQ(Mode(paths[failing]), 0644u);  // its attributes were cleared before the write
+    EXPECT_EQ(ModificationTime(paths[failing]).tv_sec, Utc(2021, 3, 28, 12));
+    ExpectUntouchedFrom(failing + 1);
+    EXPECT_EQ(OpenDescriptorCount(), baseDescriptors);
+}
+
+TEST_F(RestampDirectoryOrderTest, AFileThatCannotBeOpenedMidwayStopsTheRunThere) {
+    MakeFiles(500);
+    const std::size_t failing = 250;
+    ::chown(dir.path().c_str(), 65534, 65534);
+    for (const std::string& path : paths) {
+        ::chown(path.c_str(), 65534, 65534);
+    }
+    ::chown(paths[failing].c_str(), 0, 0);
+    ::chmod(paths[failing].c_str(), 0);
+    const auto code = RunAsNobody([&] {
+        FakeDialog dialog;
+        dialog.texts[ids::kNewDateField] = "2001/02/03";
+        dialog.texts[ids::kNewTimeField] = "04:05:06";
+        const int result = Run(dialog);
+        return result == 0 && dialog.boxes.empty() && OpenDescriptorCount() == baseDescriptors ? 0
+                                                                                               : 1;
+    });
+    if (!code) {
+        GTEST_SKIP() << "cannot drop privileges here";
+    }
+    EXPECT_EQ(*code, 0);
+    for (std::size_t i = 0; i < failing; ++i) {
+        ASSERT_EQ(ModificationTime(paths[i]).tv_sec, stamped) << i;
+    }
+    ::chmod(paths[failing].c_str(), 0444);
+    ExpectUntouchedFrom(failing);
+}
+
+// Files opened ahead must not make a run fail where one descriptor to spare would do.
+TEST_F(RestampDirectoryOrderTest, AFewSpareDescriptorsAreEnough) {
+    MakeFiles(300);
+    const auto code = RunInChild([&] {
+        const rlimit limit{static_cast<rlim_t>(OpenDescriptorCount() + 2),
+                           static_cast<rlim_t>(OpenDescriptorCount() + 2)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return 2;
+        }
+        FakeDialog dialog;
+        dialog.texts[ids::kNewDateField] = "2001/02/03";
+        dialog.texts[ids::kNewTimeField] = "04:05:06";
+        return Run(dialog) == 1 &&
+                       dialog.boxes.at(0).text == "Total number of files re-stamped = 300"
+                   ? 0
+                   : 1;
+    });
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0);
+    for (const std::string& path : paths) {
+        ASSERT_EQ(ModificationTime(path).tv_sec, stamped) << path;
+    }
+}
+
+}  // namespace
+}  // namespace zv::test
