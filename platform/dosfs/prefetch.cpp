@@ -2,6 +2,7 @@
 // reader.
 #include "platform/dosfs/prefetch.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,15 @@ namespace {
 // cache lines of the queue; in batches that cost is shared.
 constexpr std::size_t kBatchSize = 32;
 
+// The rest of the program keeps most of the process's descriptors.
+std::size_t DepthWithinLimit(std::size_t depth) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        depth = std::min<std::size_t>(depth, limit.rlim_cur / 8);
+    }
+    return std::max<std::size_t>(depth, 1);
+}
+
 bool OutOfDescriptors(FsStatus status) {
     return status.osError == EMFILE || status.osError == ENFILE;
 }
@@ -24,9 +34,7 @@ bool OutOfDescriptors(FsStatus status) {
 }  // namespace
 
 PrefetchingFind::PrefetchingFind(Listing& listing, std::size_t depth)
-    : listing_(listing),
-      depth_(std::max<std::size_t>(depth, 1)),
-      batchSize_(std::min(kBatchSize, depth_)) {
+    : listing_(listing), depth_(DepthWithinLimit(depth)), batchSize_(std::min(kBatchSize, depth_)) {
     closing_.reserve(depth_);
     done_.reserve(depth_);
     returned_.reserve(depth_);

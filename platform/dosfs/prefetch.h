@@ -23,7 +23,7 @@ class PrefetchingFind {
     static constexpr std::size_t kDefaultDepth = 128;
 
     // Takes over listing, which must be on its first match, until destroyed. At most depth
-    // descriptors are open at any time.
+    // descriptors, and no more than an eighth of the process's limit, are open at any time.
     explicit PrefetchingFind(Listing& listing, std::size_t depth = kDefaultDepth);
     // Stops the thread and closes every descriptor it opened.
     ~PrefetchingFind();

@@ -159,6 +159,9 @@ TEST_F(RestampDirectoryOrderTest, AFileThatCannotBeOpenedMidwayStopsTheRunThere)
 
 // Files opened ahead must not make a run fail where one descriptor to spare would do.
 TEST_F(RestampDirectoryOrderTest, AFewSpareDescriptorsAreEnough) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
     MakeFiles(300);
     const auto code = RunInChild([&] {
         const rlimit limit{static_cast<rlim_t>(OpenDescriptorCount() + 2),
