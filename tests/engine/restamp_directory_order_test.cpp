@@ -157,13 +157,19 @@ TEST_F(RestampDirectoryOrderTest, AFileThatCannotBeOpenedMidwayStopsTheRunThere)
     ExpectUntouchedFrom(failing);
 }
 
-// Files opened ahead must not make a run fail where one descriptor to spare would do.
+// Files opened ahead must not make a run fail where the descriptors a plain loop needs are left.
 TEST_F(RestampDirectoryOrderTest, AFewSpareDescriptorsAreEnough) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
 #endif
     MakeFiles(300);
     const auto code = RunInChild([&] {
+        // Most descriptors in use already, so that the depth allowed exceeds what is left.
+        for (int i = 0; i < 64; ++i) {
+            if (::dup(STDIN_FILENO) < 0) {
+                return 2;
+            }
+        }
         const rlimit limit{static_cast<rlim_t>(OpenDescriptorCount() + 2),
                            static_cast<rlim_t>(OpenDescriptorCount() + 2)};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
