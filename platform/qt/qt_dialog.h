@@ -105,6 +105,7 @@ class QtDialog final : public Dialog {
     QRect ControlPixels(std::size_t index, const QWidget* widget) const;
     void FocusFirstTabStop();
     void SetTopmost(bool topmost);
+    void MinimizeWhenMapped(int triesLeft);
 
     DialogHost& host_;
     DialogTemplate template_;  // its texts and controls are the caller's constant data

@@ -1,7 +1,9 @@
 // The window operations of a dialog: showing, placing, stacking, minimising, drops.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "platform/qt/dialog_window.h"
@@ -9,6 +11,32 @@
 #include "platform/qt/qt_dialog.h"
 
 namespace zv::qt {
+
+namespace {
+// How long a minimise waits for the window manager to map a window just shown: 100 x 20 ms.
+constexpr int kMapWaitTries = 100;
+constexpr int kMapWaitStepMs = 20;
+}  // namespace
+
+// A window that has been shown but not yet mapped by the window manager loses an iconify
+// request (the manager maps it normally afterwards), so the request waits for the first expose.
+void QtDialog::MinimizeWhenMapped(int triesLeft) {
+    if (window_ == nullptr || destroyed_ || !minimized_) {
+        return;
+    }
+    const QWindow* handle = window_->windowHandle();
+    const bool waiting = window_->isVisible() && handle != nullptr && !handle->isExposed();
+    if (waiting && triesLeft > 0) {
+        QPointer<QWidget> guard(window_.get());
+        QTimer::singleShot(kMapWaitStepMs, window_.get(), [this, guard, triesLeft] {
+            if (guard) {
+                MinimizeWhenMapped(triesLeft - 1);
+            }
+        });
+        return;
+    }
+    window_->showMinimized();
+}
 
 void QtDialog::Show(ShowCommand command) {
     if (window_ == nullptr) {
@@ -20,7 +48,7 @@ void QtDialog::Show(ShowCommand command) {
             break;
         case ShowCommand::Show:
             if (minimized_) {
-                window_->showMinimized();
+                MinimizeWhenMapped(kMapWaitTries);
             } else {
                 window_->show();
             }
@@ -30,7 +58,7 @@ void QtDialog::Show(ShowCommand command) {
                 iconPosition_ = window_->pos();
             }
             minimized_ = true;
-            window_->showMinimized();
+            MinimizeWhenMapped(kMapWaitTries);
             break;
         case ShowCommand::Restore:
             minimized_ = false;
