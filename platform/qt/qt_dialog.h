@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,17 @@ class QtDialog final : public Dialog {
     void FocusFirstTabStop();
     void SetTopmost(bool topmost);
     void MinimizeWhenMapped(int triesLeft);
+    bool AwaitsMapping() const;
+    void PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const;
+    void PlaceWhenMapped(int triesLeft);
+    void ApplyPendingPlacement() const;
+    void WaitForFrame() const;
+
+    // A placement made before the window manager framed the window, made again once it has.
+    struct PendingPlacement {
+        std::optional<QPoint> at;
+        std::optional<QSize> size;
+    };
 
     DialogHost& host_;
     DialogTemplate template_;  // its texts and controls are the caller's constant data
@@ -123,6 +135,8 @@ class QtDialog final : public Dialog {
     bool minimized_ = false;
     int sending_ = 0;
     QPoint iconPosition_;
+    // Measuring a window may make the placement that waits for its frame.
+    mutable std::optional<PendingPlacement> pendingPlacement_;
 };
 
 }  // namespace zv::qt

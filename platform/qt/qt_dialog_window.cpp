@@ -1,10 +1,12 @@
 // The window operations of a dialog: showing, placing, stacking, minimising, drops.
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <optional>
 
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/file_drop.h"
@@ -16,6 +18,7 @@ namespace {
 // How long a minimise waits for the window manager to map a window just shown: 100 x 20 ms.
 constexpr int kMapWaitTries = 100;
 constexpr int kMapWaitStepMs = 20;
+constexpr int kFramePollMs = 5;
 }  // namespace
 
 // A window that has been shown but not yet mapped by the window manager loses an iconify
@@ -24,9 +27,7 @@ void QtDialog::MinimizeWhenMapped(int triesLeft) {
     if (window_ == nullptr || destroyed_ || !minimized_) {
         return;
     }
-    const QWindow* handle = window_->windowHandle();
-    const bool waiting = window_->isVisible() && handle != nullptr && !handle->isExposed();
-    if (waiting && triesLeft > 0) {
+    if (AwaitsMapping() && triesLeft > 0) {
         QPointer<QWidget> guard(window_.get());
         QTimer::singleShot(kMapWaitStepMs, window_.get(), [this, guard, triesLeft] {
             if (guard) {
@@ -35,7 +36,71 @@ void QtDialog::MinimizeWhenMapped(int triesLeft) {
         });
         return;
     }
+    ApplyPendingPlacement();
     window_->showMinimized();
+}
+
+bool QtDialog::AwaitsMapping() const {
+    const QWindow* handle = window_ != nullptr ? window_->windowHandle() : nullptr;
+    return window_ != nullptr && window_->isVisible() && handle != nullptr && !handle->isExposed();
+}
+
+// The frame's outer size is given; the client gets what the frame leaves of it.
+void QtDialog::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const {
+    if (at) {
+        window_->move(*at);
+    }
+    if (size) {
+        const QSize frameExtra = window_->frameGeometry().size() - window_->size();
+        window_->setFixedSize(std::max(size->width() - frameExtra.width(), 1),
+                              std::max(size->height() - frameExtra.height(), 1));
+    }
+}
+
+// Until the window manager has framed a window its frame counts as nothing, so a placement
+// made then would leave the frame larger than asked and off by its border: make it again
+// once the window is mapped.
+void QtDialog::PlaceWhenMapped(int triesLeft) {
+    if (window_ == nullptr || destroyed_ || !pendingPlacement_) {
+        return;
+    }
+    if (AwaitsMapping() && triesLeft > 0) {
+        QPointer<QWidget> guard(window_.get());
+        QTimer::singleShot(kMapWaitStepMs, window_.get(), [this, guard, triesLeft] {
+            if (guard) {
+                PlaceWhenMapped(triesLeft - 1);
+            }
+        });
+        return;
+    }
+    ApplyPendingPlacement();
+}
+
+// A window just shown is measured once the window manager has framed it, as its frame is
+// part of what is measured.
+void QtDialog::WaitForFrame() const {
+    if (!AwaitsMapping()) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer poll;
+    int triesLeft = kMapWaitTries * kMapWaitStepMs / kFramePollMs;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop, &triesLeft] {
+        if (!AwaitsMapping() || --triesLeft <= 0) {
+            loop.quit();
+        }
+    });
+    poll.start(kFramePollMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtDialog::ApplyPendingPlacement() const {
+    if (!pendingPlacement_ || window_ == nullptr) {
+        return;
+    }
+    const PendingPlacement placement = *pendingPlacement_;
+    pendingPlacement_.reset();
+    PlaceFrame(placement.at, placement.size);
 }
 
 void QtDialog::Show(ShowCommand command) {
@@ -83,6 +148,10 @@ Rect QtDialog::WindowRect() const {
         return {iconPosition_.x(), iconPosition_.y(), iconPosition_.x() + kIconWindowSize,
                 iconPosition_.y() + kIconWindowSize};
     }
+    WaitForFrame();
+    if (!AwaitsMapping()) {
+        ApplyPendingPlacement();
+    }
     const QRect frame = window_->frameGeometry();
     return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
 }
@@ -91,19 +160,23 @@ void QtDialog::SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, uns
     if (window_ == nullptr) {
         return;
     }
+    // An earlier placement still waiting must not land after this one.
+    if (!AwaitsMapping()) {
+        ApplyPendingPlacement();
+    }
+    std::optional<QPoint> at;
+    std::optional<QSize> size;
     if ((flags & swp::kNoMove) == 0) {
         if (minimized_) {
             iconPosition_ = {x, y};
         } else {
-            window_->move(x, y);
+            at = QPoint(x, y);
         }
     }
     if ((flags & swp::kNoSize) == 0 && cx > 0 && cy > 0) {
-        // The size given is the outer frame's; the client keeps the frame's own thickness.
-        const QSize frameExtra = window_->frameGeometry().size() - window_->size();
-        window_->setFixedSize(std::max(cx - frameExtra.width(), 1),
-                              std::max(cy - frameExtra.height(), 1));
+        size = QSize(cx, cy);
     }
+    PlaceFrame(at, size);
     if ((flags & swp::kNoZOrder) == 0) {
         switch (after) {
             case InsertAfter::Topmost:
@@ -124,6 +197,13 @@ void QtDialog::SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, uns
     }
     if ((flags & swp::kNoActivate) == 0 && (flags & swp::kNoZOrder) == 0 && window_->isVisible()) {
         window_->activateWindow();
+    }
+    if ((at || size) && AwaitsMapping()) {
+        PendingPlacement& pending =
+            pendingPlacement_ ? *pendingPlacement_ : pendingPlacement_.emplace();
+        pending.at = at ? at : pending.at;
+        pending.size = size ? size : pending.size;
+        PlaceWhenMapped(kMapWaitTries);
     }
 }
 

@@ -154,6 +154,39 @@ def minimise_restore(w):
     expect(saved == want, f"saved positions {saved}, expected {want}")
 
 
+def saved_placement(w):
+    """X, Y, H, V place the outer frame exactly, also topmost and after a minimised start, and
+    Exit writes them back unchanged."""
+    placement = {"X": "150", "Y": "90", "H": "520", "V": "330"}
+    lines = "".join(f"{k}={v}\n" for k, v in placement.items())
+    want = tuple(int(placement[k]) for k in ("X", "Y", "H", "V"))
+
+    def frame(window):
+        (x, y, width, height), _ = w.x.geometry(window)
+        left, right, top, bottom = w.x.frame_extents(window)
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    for flags in ("WINPSAVE=1\nTOP=1\n", "WINPSAVE=1\nMINSTART=1\n"):
+        w.write_ini(f"[Flags]\n{flags}[Position]\n{lines}")
+        run = w.start()
+        w.continue_intro()
+        window = wait_until(lambda: w.x.find_windows(MAIN_TITLE, visible_only=False),
+                            "the main dialog to exist")[0]
+        if "MINSTART" in flags:
+            wait_until(lambda: w.x.is_minimised(window), "the main dialog to start minimised")
+            w.x.run(["xdotool", "windowactivate", str(window)])
+        window = wait_until(lambda: w.x.find_windows(MAIN_TITLE), "the main dialog to show")[0]
+        w.x.wait_focus(window)
+        try:
+            wait_until(lambda: frame(window) == want, "the frame to stand as saved", timeout=3)
+        except Failure:
+            raise Failure(f"{flags!r}: the frame stands at {frame(window)}, expected {want}")
+        w.x.key("ctrl+x")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+        saved = {k: w.read_ini().get("Position", k, fallback=None) for k in placement}
+        expect(saved == placement, f"{flags!r}: saved {saved}, expected {placement}")
+
+
 def always_on_top(w):
     """Ctrl+T puts the main dialog among the topmost windows and takes it out again."""
     def main_with_above(want):
@@ -308,7 +341,7 @@ def no_display(w):
 
 SCENARIOS = {f.__name__: f for f in (
     first_run, directory_run, second_start, stale_atom, no_control_library, minimise_restore,
-    always_on_top, accelerator_in_entry, close_request, about_and_prompts,
+    saved_placement, always_on_top, accelerator_in_entry, close_request, about_and_prompts,
     minimised_start, dropped_file, no_display)}
 NEEDS_NO_X = {"no_display"}
 X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import")
