@@ -1,6 +1,8 @@
 // Re-stamping one file, or every plain file of one directory, through one handle per file.
 #include "engine/restamp.h"
 
+#include <fcntl.h>
+
 #include <string>
 
 #include "engine/stamp_io.h"
@@ -84,7 +86,14 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
             }
             targetPath.assign(directory);
             targetPath += found.Name();
-            if (!RestampOpened(dialog, found.File(), entry)) {
+            // Opened ahead, the file may since have gone or left its name to another: what the
+            // name holds now is taken, as a plain loop would. A failed reopening ends the run,
+            // so the prefetch never needs its descriptor's place again.
+            FsResult<FileHandle>& file = found.File();
+            if (file.ok() && !file.value.HasName()) {
+                file = FileHandle::OpenAt(AT_FDCWD, targetPath.c_str(), find.noFatDevice());
+            }
+            if (!RestampOpened(dialog, file, entry)) {
                 return 0;
             }
             ++count;

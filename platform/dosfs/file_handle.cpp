@@ -75,6 +75,11 @@ FsResult<FileHandle> FileHandle::OpenAt(int dirFd, const char* name, NoFatDevice
     return Adopt(::openat(dirFd, name, kOpenFlags | O_NOFOLLOW), kernel, noFat);
 }
 
+bool FileHandle::HasName() const {
+    struct stat now {};
+    return fd_ >= 0 && ::fstat(fd_, &now) == 0 && now.st_nlink > 0;
+}
+
 FsStatus FileHandle::ClearFatAttributes() {
     if (skipFat_) {
         return {};

@@ -34,6 +34,9 @@ class FileHandle {
     int Release() { return std::exchange(fd_, -1); }
     mode_t mode() const { return status_.st_mode; }
 
+    // False once the file has lost its last name: removed, or replaced by another file under it.
+    bool HasName() const;
+
     // Leaves the file without read-only, hidden, system and archive where the file system can
     // say so: the owner's write bit, and the DOS attributes on FAT. Changes only what is set.
     FsStatus ClearAttributes();

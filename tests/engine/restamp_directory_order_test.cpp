@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/restamp.h"
@@ -52,6 +54,25 @@ class WatchingDialog final : public FakeDialog {
     const std::vector<std::string>& paths_;
     const std::string& target_;
     time_t stamped_;
+};
+
+// A dialog that runs change while the run reads its entry for the file at index at.
+class MutatingDialog final : public FakeDialog {
+  public:
+    MutatingDialog(std::size_t at, std::function<void()> change)
+        : at_(at), change_(std::move(change)) {}
+
+    std::string GetItemText(int id, std::size_t cap) const override {
+        if (id == ids::kNewDateField && reads_++ == at_) {
+            change_();
+        }
+        return FakeDialog::GetItemText(id, cap);
+    }
+
+  private:
+    std::size_t at_;
+    std::function<void()> change_;
+    mutable std::size_t reads_ = 0;
 };
 
 class RestampDirectoryOrderTest : public ::testing::Test {
@@ -155,6 +176,47 @@ TEST_F(RestampDirectoryOrderTest, AFileThatCannotBeOpenedMidwayStopsTheRunThere)
     }
     ::chmod(paths[failing].c_str(), 0444);
     ExpectUntouchedFrom(failing);
+}
+
+// A file that goes away or is replaced after it was listed is taken as it is when its turn
+// comes, however far ahead it was opened: gone, it ends the run; replaced, the new file is stamped.
+TEST_F(RestampDirectoryOrderTest, AFileChangedAfterItWasListedIsTakenAsItIsAtItsTurn) {
+    struct Row {
+        const char* name;
+        bool replace;
+    };
+    for (const Row& row : {Row{"Vanished", false}, Row{"Replaced", true}}) {
+        SCOPED_TRACE(row.name);
+        const TempDir spare;
+        paths.clear();
+        MakeFiles(300);
+        const std::size_t changed = 200;
+        MutatingDialog dialog(changed - 1, [&] {
+            if (row.replace) {
+                WriteFile(spare / "new");
+                SetModificationTime(spare / "new", old);
+                ::rename((spare / "new").c_str(), paths[changed].c_str());
+            } else {
+                ::unlink(paths[changed].c_str());
+            }
+        });
+        dialog.texts[ids::kNewDateField] = "2001/02/03";
+        dialog.texts[ids::kNewTimeField] = "04:05:06";
+        if (row.replace) {
+            EXPECT_EQ(Run(dialog), 1);  // the listing may or may not give the new name again
+            EXPECT_EQ(ModificationTime(paths[changed]).tv_sec, stamped);
+        } else {
+            EXPECT_EQ(Run(dialog), 0);
+            EXPECT_TRUE(dialog.boxes.empty());
+            EXPECT_EQ(targetPath, paths[changed]);
+            ExpectUntouchedFrom(changed + 1);
+        }
+        EXPECT_EQ(ModificationTime(paths[changed - 1]).tv_sec, stamped);
+        EXPECT_EQ(OpenDescriptorCount(), baseDescriptors);
+        for (const std::string& path : paths) {
+            ::unlink(path.c_str());
+        }
+    }
 }
 
 // Files opened ahead must not make a run fail where the descriptors a plain loop needs are left.
