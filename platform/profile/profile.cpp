@@ -20,7 +20,7 @@ enum class ReadResult { Ok, Missing, Failed };
 struct FileText {
     ReadResult result = ReadResult::Failed;
     std::string text;
-    mode_t mode = 0666;  // permission bits for the replacement
+    mode_t mode = 0666;  // permission bits for the replacement; a new file's are umasked
 };
 
 class Fd {
@@ -126,16 +126,16 @@ void SyncDirectory(const std::string& directory) {
 }
 
 // Never leaves a half-written file: the text reaches the disk under another name first.
-bool ReplaceFile(const std::string& path, std::string_view text, mode_t mode) {
+bool ReplaceFile(const std::string& path, std::string_view text, mode_t mode, bool existed) {
     int rawFd = -1;
     const auto temporary = CreateTemporary(path, mode, rawFd);
     if (!temporary) {
         return false;
     }
     Fd fd(rawFd);
-    // The umask may have dropped bits the old file had.
-    const bool written =
-        ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+    // The umask may have dropped bits the old file had; a new file keeps what it left.
+    const bool written = (!existed || ::fchmod(fd.get(), mode) == 0) && WriteAll(fd.get(), text) &&
+                         ::fsync(fd.get()) == 0;
     if (!fd.Close() || !written || ::rename(temporary->c_str(), path.c_str()) != 0) {
         ::unlink(temporary->c_str());
         return false;
@@ -247,7 +247,8 @@ bool ProfileBatch::Commit() {
     if (!allWritable && entries_.size() == 1) {
         return false;
     }
-    return ReplaceFile(file_, document.Text(), read.mode) && allWritable;
+    return ReplaceFile(file_, document.Text(), read.mode, read.result == ReadResult::Ok) &&
+           allWritable;
 }
 
 }  // namespace zv

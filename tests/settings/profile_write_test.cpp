@@ -73,6 +73,18 @@ TEST(ProfileWriteFile, ReplacesAtomicallyAndKeepsTheMode) {
     EXPECT_EQ(CountEntries(dir.path()), 1) << "a temporary file was left behind";
 }
 
+// A new file gets what the umask leaves: others must not be able to rewrite the settings.
+TEST(ProfileWriteFile, NewFileHonoursTheUmask) {
+    WorkDir dir;
+    const mode_t previous = ::umask(022);
+    const bool written = WritePrivateProfileString("A", "K", "1", kFile);
+    ::umask(previous);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(::stat(kFile, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644U);
+}
+
 TEST(ProfileWriteFile, RefusesTextThatWouldBreakALine) {
     WorkDir dir;
     const std::string original = "[Flags]\nPROMPT=0\n";
