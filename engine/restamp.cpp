@@ -1,8 +1,6 @@
 // Re-stamping one file, or every plain file of one directory, through one handle per file.
 #include "engine/restamp.h"
 
-#include <fcntl.h>
-
 #include <string>
 
 #include "engine/stamp_io.h"
@@ -25,7 +23,7 @@ constexpr std::size_t kTimeFieldCap = 8;
 
 // The steps after the open: the handle serves as the existence probe and as the file that is
 // opened for reading, so every file is opened once.
-int RestampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry) {
+int StampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry) {
     if (!file.ok() || !file.value.ClearAttributes().ok()) {
         return 0;
     }
@@ -40,11 +38,42 @@ int RestampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry)
         return 0;
     }
     const FileStamp merged = MergeStamp(ToFileStamp(read.value), entry, fields);
-    if (!file.value.SetStamp(ToDosStamp(merged)).ok()) {
-        return 0;
-    }
+    return file.value.SetStamp(ToDosStamp(merged)).ok() ? 1 : 0;
+}
+
+void ShowEntryTexts(Dialog& dialog, const StampEntry& entry) {
     dialog.SetItemText(ids::kCurrentDateField, entry.dateText);
     dialog.SetItemText(ids::kCurrentTimeField, entry.timeText);
+}
+
+int RestampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry) {
+    if (!StampOpened(dialog, file, entry)) {
+        return 0;
+    }
+    ShowEntryTexts(dialog, entry);
+    return 1;
+}
+
+// A file opened ahead may have lost its name before its turn: removed, or replaced by another
+// file under the same name. What the name holds at its turn is what a one-by-one run would have
+// stamped, so the name is opened again and that file stamped; a name that is gone ends the run
+// as a file that cannot be opened would, with the entry texts as they were. The check comes
+// after the stamp, from the status the write read back, since the changes made to a file
+// without a name are seen by nobody.
+int RestampPrefetched(Dialog& dialog, FsResult<FileHandle>& file, int dirFd, const char* name,
+                      dosfs::NoFatDevice noFat, StampEntry& entry) {
+    const StampEntry before = entry;
+    if (!StampOpened(dialog, file, entry)) {
+        return 0;
+    }
+    if (!file.value.HasName()) {
+        entry = before;
+        file = FileHandle::OpenAt(dirFd, name, noFat);
+        if (!StampOpened(dialog, file, entry)) {
+            return 0;
+        }
+    }
+    ShowEntryTexts(dialog, entry);
     return 1;
 }
 
@@ -86,14 +115,8 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
             }
             targetPath.assign(directory);
             targetPath += found.Name();
-            // Opened ahead, the file may since have gone or left its name to another: what the
-            // name holds now is taken, as a plain loop would. A failed reopening ends the run,
-            // so the prefetch never needs its descriptor's place again.
-            FsResult<FileHandle>& file = found.File();
-            if (file.ok() && !file.value.HasName()) {
-                file = FileHandle::OpenAt(AT_FDCWD, targetPath.c_str(), find.noFatDevice());
-            }
-            if (!RestampOpened(dialog, file, entry)) {
+            if (!RestampPrefetched(dialog, found.File(), find.DirectoryFd(), found.Name().c_str(),
+                                   find.noFatDevice(), entry)) {
                 return 0;
             }
             ++count;

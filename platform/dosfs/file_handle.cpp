@@ -24,6 +24,7 @@ FileHandle::FileHandle(FileHandle&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       status_(other.status_),
       stamp_(other.stamp_),
+      statusReadBack_(other.statusReadBack_),
       skipFat_(other.skipFat_),
       kernel_(other.kernel_) {}
 
@@ -33,6 +34,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         status_ = other.status_;
         stamp_ = other.stamp_;
+        statusReadBack_ = other.statusReadBack_;
         skipFat_ = other.skipFat_;
         kernel_ = other.kernel_;
     }
@@ -76,8 +78,14 @@ FsResult<FileHandle> FileHandle::OpenAt(int dirFd, const char* name, NoFatDevice
 }
 
 bool FileHandle::HasName() const {
+    if (fd_ < 0) {
+        return false;
+    }
+    if (statusReadBack_) {
+        return status_.st_nlink > 0;
+    }
     struct stat now {};
-    return fd_ >= 0 && ::fstat(fd_, &now) == 0 && now.st_nlink > 0;
+    return ::fstat(fd_, &now) == 0 && now.st_nlink > 0;
 }
 
 FsStatus FileHandle::ClearFatAttributes() {
@@ -146,8 +154,10 @@ FsStatus FileHandle::SetStamp(DosStamp stamp) {
     }
     if (::fstat(fd_, &status_) != 0) {
         stamp_.reset();
+        statusReadBack_ = false;
         return FromErrno(errno);
     }
+    statusReadBack_ = true;
     stamp_ = PackLocalTime(status_.st_mtim);
     const FsResult<DosStamp> written = GetStamp();
     if (!written.ok()) {

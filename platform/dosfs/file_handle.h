@@ -35,6 +35,7 @@ class FileHandle {
     mode_t mode() const { return status_.st_mode; }
 
     // False once the file has lost its last name: removed, or replaced by another file under it.
+    // Right after a write it answers from the status the write read back.
     bool HasName() const;
 
     // Leaves the file without read-only, hidden, system and archive where the file system can
@@ -55,6 +56,7 @@ class FileHandle {
     int fd_ = -1;
     struct stat status_ {};
     std::optional<DosStamp> stamp_;  // of status_
+    bool statusReadBack_ = false;    // status_ was read after the last write
     bool skipFat_ = false;
     const KernelCalls* kernel_ = nullptr;
 };

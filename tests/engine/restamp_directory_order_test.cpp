@@ -219,6 +219,26 @@ TEST_F(RestampDirectoryOrderTest, AFileChangedAfterItWasListedIsTakenAsItIsAtIts
     }
 }
 
+// A first file found without a name at its turn ends the run as one that could not be opened:
+// the entry keeps its texts and the current fields stay as they were. (The dialog is the only
+// hook into the run, so the file goes as its texts are read.)
+TEST_F(RestampDirectoryOrderTest, AFirstFileGoneAtItsTurnLeavesTheEntryAsItWas) {
+    MakeFiles(3);
+    entry.dateText = "kept date";
+    entry.timeText = "kept time";
+    MutatingDialog dialog(0, [&] { ::unlink(paths[0].c_str()); });
+    dialog.texts[ids::kNewDateField] = "2001/02/03";
+    dialog.texts[ids::kNewTimeField] = "04:05:06";
+    EXPECT_EQ(Run(dialog), 0);
+    EXPECT_TRUE(dialog.boxes.empty());
+    EXPECT_EQ(entry.dateText, "kept date");
+    EXPECT_EQ(entry.timeText, "kept time");
+    EXPECT_EQ(dialog.Text(ids::kCurrentDateField), "");
+    EXPECT_EQ(dialog.Text(ids::kCurrentTimeField), "");
+    ExpectUntouchedFrom(1);
+    EXPECT_EQ(OpenDescriptorCount(), baseDescriptors);
+}
+
 // Files opened ahead must not make a run fail where the descriptors a plain loop needs are left.
 TEST_F(RestampDirectoryOrderTest, AFewSpareDescriptorsAreEnough) {
 #if defined(__SANITIZE_ADDRESS__)
