@@ -1,6 +1,8 @@
 // Re-stamping one file, or every plain file of one directory, through one handle per file.
 #include "engine/restamp.h"
 
+#include <fcntl.h>
+
 #include <string>
 
 #include "engine/stamp_io.h"
@@ -60,7 +62,7 @@ int RestampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry)
 // as a file that cannot be opened would, with the entry texts as they were. The check comes
 // after the stamp, from the status the write read back, since the changes made to a file
 // without a name are seen by nobody.
-int RestampPrefetched(Dialog& dialog, FsResult<FileHandle>& file, int dirFd, const char* name,
+int RestampPrefetched(Dialog& dialog, FsResult<FileHandle>& file, const std::string& path,
                       dosfs::NoFatDevice noFat, StampEntry& entry) {
     const StampEntry before = entry;
     if (!StampOpened(dialog, file, entry)) {
@@ -68,7 +70,8 @@ int RestampPrefetched(Dialog& dialog, FsResult<FileHandle>& file, int dirFd, con
     }
     if (!file.value.HasName()) {
         entry = before;
-        file = FileHandle::OpenAt(dirFd, name, noFat);
+        // By its full path: the listing's own descriptor belongs to the prefetch thread.
+        file = FileHandle::OpenAt(AT_FDCWD, path.c_str(), noFat);
         if (!StampOpened(dialog, file, entry)) {
             return 0;
         }
@@ -115,8 +118,7 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
             }
             targetPath.assign(directory);
             targetPath += found.Name();
-            if (!RestampPrefetched(dialog, found.File(), find.DirectoryFd(), found.Name().c_str(),
-                                   find.noFatDevice(), entry)) {
+            if (!RestampPrefetched(dialog, found.File(), targetPath, find.noFatDevice(), entry)) {
                 return 0;
             }
             ++count;

@@ -63,17 +63,8 @@ std::set<std::string> FindAll(const std::string& pattern, unsigned mask, FsError
 TEST(DirectoryFind, YieldsPlainFilesOnly) {
     const TempDir dir;
     const TempDir outside;
-    WriteFile(dir / "plain");
+    MakeMixedDirectory(dir.path(), outside.path());
     WriteFile(dir / "README");
-    WriteFile(dir / ".hidden");
-    WriteFile(dir / "readonly");
-    ::chmod((dir / "readonly").c_str(), 0444);
-    ::mkdir((dir / "sub").c_str(), 0755);
-    WriteFile(dir / "sub/inner");
-    MakeFifo(dir / "fifo");
-    WriteFile(outside / "target");
-    ::symlink((outside / "target").c_str(), (dir / "link").c_str());
-    ::symlink((dir / "sub").c_str(), (dir / "dirlink").c_str());
 
     FsError end = FsError::None;
     const unsigned mask = attr::kReadOnly | attr::kHidden | attr::kSystem;

@@ -85,6 +85,19 @@ void MakeFifo(const std::string& path) {
     Check(::mkfifo(path.c_str(), 0644) == 0, "mkfifo");
 }
 
+void MakeMixedDirectory(const std::string& dir, const std::string& outside) {
+    WriteFile(dir + "/plain");
+    WriteFile(dir + "/.hidden");
+    WriteFile(dir + "/readonly");
+    Check(::chmod((dir + "/readonly").c_str(), 0444) == 0, "chmod");
+    Check(::mkdir((dir + "/sub").c_str(), 0755) == 0, "mkdir");
+    WriteFile(dir + "/sub/inner");
+    MakeFifo(dir + "/fifo");
+    WriteFile(outside + "/target");
+    Check(::symlink((outside + "/target").c_str(), (dir + "/link").c_str()) == 0, "symlink");
+    Check(::symlink((dir + "/sub").c_str(), (dir + "/dirlink").c_str()) == 0, "symlink");
+}
+
 void SetModificationTime(const std::string& path, time_t seconds, long nanoseconds) {
     const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
     Check(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0, "utimensat");

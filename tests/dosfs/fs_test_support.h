@@ -62,6 +62,9 @@ class ScopedTimeZone {
 
 void WriteFile(const std::string& path, const std::string& content = "");
 void MakeFifo(const std::string& path);
+// A directory holding one of everything a listing meets: plain, hidden and read-only files, a
+// subdirectory with a file, a FIFO, a link to outside/target and a link to the subdirectory.
+void MakeMixedDirectory(const std::string& dir, const std::string& outside);
 void SetModificationTime(const std::string& path, time_t seconds, long nanoseconds = 0);
 timespec ModificationTime(const std::string& path);  // of the link itself, never followed
 mode_t Mode(const std::string& path);

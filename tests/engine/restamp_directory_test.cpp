@@ -38,16 +38,7 @@ class RestampDirectoryTest : public ::testing::Test {
 
 TEST_F(RestampDirectoryTest, StampsEveryPlainFileAndNothingElse) {
     const TempDir outside;
-    WriteFile(dir / "plain");
-    WriteFile(dir / ".hidden");
-    WriteFile(dir / "readonly");
-    ::chmod((dir / "readonly").c_str(), 0444);
-    ::mkdir((dir / "sub").c_str(), 0755);
-    WriteFile(dir / "sub/inner");
-    MakeFifo(dir / "fifo");
-    WriteFile(outside / "target");
-    ::symlink((outside / "target").c_str(), (dir / "link").c_str());
-    ::symlink((dir / "sub").c_str(), (dir / "dirlink").c_str());
+    MakeMixedDirectory(dir.path(), outside.path());
     for (const std::string& path :
          {dir / "sub/inner", dir / "sub", dir / "fifo", outside / "target", dir / "link"}) {
         SetModificationTime(path, old);
