@@ -53,27 +53,6 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, error);
 }
 
-ScopedTimeZone::ScopedTimeZone(const char* zone) {
-    if (const char* current = ::getenv("TZ")) {
-        previous_ = current;
-    }
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-}
-
-ScopedTimeZone::~ScopedTimeZone() {
-    if (previous_) {
-        ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
-    }
-    ::tzset();
-}
-
-bool ScopedTimeZone::Available(const char* zone) {
-    return std::filesystem::exists(std::string("/usr/share/zoneinfo/") + zone);
-}
-
 void WriteFile(const std::string& path, const std::string& content) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     Check(file != nullptr, "fopen " + path);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_time_zone.h"
+
 namespace zv::test {
 
 // Names the rows of a table test after their name field.
@@ -44,20 +46,6 @@ class TempDir {
 
   private:
     std::string path_;
-};
-
-// Sets TZ for the life of the guard and restores the previous zone.
-class ScopedTimeZone {
-  public:
-    explicit ScopedTimeZone(const char* zone);
-    ~ScopedTimeZone();
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-    // False when the zone's data is not installed.
-    static bool Available(const char* zone);
-
-  private:
-    std::optional<std::string> previous_;
 };
 
 void WriteFile(const std::string& path, const std::string& content = "");
