@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ class DialogHost {
 // An icon window's size while the dialog is minimised; the program tells an icon from a window
 // by a width below 100.
 inline constexpr int kIconWindowSize = 36;
+// How often a request waits 20 ms for the window manager to map a window just shown.
+inline constexpr int kMapWaitTries = 100;
 
 struct DialogControl {
     int id;
@@ -106,10 +109,11 @@ class QtDialog final : public Dialog {
     QRect ControlPixels(std::size_t index, const QWidget* widget) const;
     void FocusFirstTabStop();
     void SetTopmost(bool topmost);
-    void MinimizeWhenMapped(int triesLeft);
+    void WhenMapped(const std::function<void()>& action, int triesLeft = kMapWaitTries);
+    void MinimizeWhenMapped();
     bool AwaitsMapping() const;
     void PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const;
-    void PlaceWhenMapped(int triesLeft);
+    void PlaceWhenMapped();
     void ApplyPendingPlacement() const;
     void WaitForFrame() const;
 

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <optional>
 
 #include "platform/qt/dialog_window.h"
@@ -15,29 +16,37 @@
 namespace zv::qt {
 
 namespace {
-// How long a minimise waits for the window manager to map a window just shown: 100 x 20 ms.
-constexpr int kMapWaitTries = 100;
 constexpr int kMapWaitStepMs = 20;
 constexpr int kFramePollMs = 5;
 }  // namespace
 
-// A window that has been shown but not yet mapped by the window manager loses an iconify
-// request (the manager maps it normally afterwards), so the request waits for the first expose.
-void QtDialog::MinimizeWhenMapped(int triesLeft) {
-    if (window_ == nullptr || destroyed_ || !minimized_) {
+// Runs action once the window manager has mapped a window just shown, or at once when it is not
+// waiting for that; the wait is bounded.
+void QtDialog::WhenMapped(const std::function<void()>& action, int triesLeft) {
+    if (window_ == nullptr || destroyed_) {
         return;
     }
     if (AwaitsMapping() && triesLeft > 0) {
         QPointer<QWidget> guard(window_.get());
-        QTimer::singleShot(kMapWaitStepMs, window_.get(), [this, guard, triesLeft] {
+        QTimer::singleShot(kMapWaitStepMs, window_.get(), [this, guard, action, triesLeft] {
             if (guard) {
-                MinimizeWhenMapped(triesLeft - 1);
+                WhenMapped(action, triesLeft - 1);
             }
         });
         return;
     }
-    ApplyPendingPlacement();
-    window_->showMinimized();
+    action();
+}
+
+// A window that has been shown but not yet mapped by the window manager loses an iconify
+// request (the manager maps it normally afterwards), so the request waits for the first expose.
+void QtDialog::MinimizeWhenMapped() {
+    WhenMapped([this] {
+        if (minimized_) {
+            ApplyPendingPlacement();
+            window_->showMinimized();
+        }
+    });
 }
 
 bool QtDialog::AwaitsMapping() const {
@@ -60,20 +69,8 @@ void QtDialog::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) c
 // Until the window manager has framed a window its frame counts as nothing, so a placement
 // made then would leave the frame larger than asked and off by its border: make it again
 // once the window is mapped.
-void QtDialog::PlaceWhenMapped(int triesLeft) {
-    if (window_ == nullptr || destroyed_ || !pendingPlacement_) {
-        return;
-    }
-    if (AwaitsMapping() && triesLeft > 0) {
-        QPointer<QWidget> guard(window_.get());
-        QTimer::singleShot(kMapWaitStepMs, window_.get(), [this, guard, triesLeft] {
-            if (guard) {
-                PlaceWhenMapped(triesLeft - 1);
-            }
-        });
-        return;
-    }
-    ApplyPendingPlacement();
+void QtDialog::PlaceWhenMapped() {
+    WhenMapped([this] { ApplyPendingPlacement(); });
 }
 
 // A window just shown is measured once the window manager has framed it, as its frame is
@@ -113,7 +110,7 @@ void QtDialog::Show(ShowCommand command) {
             break;
         case ShowCommand::Show:
             if (minimized_) {
-                MinimizeWhenMapped(kMapWaitTries);
+                MinimizeWhenMapped();
             } else {
                 window_->show();
             }
@@ -123,7 +120,7 @@ void QtDialog::Show(ShowCommand command) {
                 iconPosition_ = window_->pos();
             }
             minimized_ = true;
-            MinimizeWhenMapped(kMapWaitTries);
+            MinimizeWhenMapped();
             break;
         case ShowCommand::Restore:
             minimized_ = false;
@@ -203,7 +200,7 @@ void QtDialog::SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, uns
             pendingPlacement_ ? *pendingPlacement_ : pendingPlacement_.emplace();
         pending.at = at ? at : pending.at;
         pending.size = size ? size : pending.size;
-        PlaceWhenMapped(kMapWaitTries);
+        PlaceWhenMapped();
     }
 }
 
