@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/dialog.h"
-#include "shell/state/app_state.h"
+#include "state/app_state.h"
 
 namespace zv {
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "platform/dialog.h"
-#include "shell/state/app_state.h"
+#include "state/app_state.h"
 
 namespace zv {
 

@@ -7,7 +7,7 @@
 #include "resources/templates.h"
 #include "settings/settings.h"
 #include "shell/intro_dialog.h"
-#include "shell/state/app_state.h"
+#include "state/app_state.h"
 
 namespace zv {
 namespace {

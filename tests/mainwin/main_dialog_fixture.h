@@ -10,7 +10,7 @@
 #include "mainwin/options_menu.h"
 #include "resources/ids.h"
 #include "resources/templates.h"
-#include "shell/state/app_state.h"
+#include "state/app_state.h"
 #include "tests/mainwin/test_env.h"
 #include "tests/support/fake_window_system.h"
 

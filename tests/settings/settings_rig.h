@@ -7,7 +7,7 @@
 
 #include "platform/dialog.h"
 #include "resources/ids.h"
-#include "shell/state/app_state.h"
+#include "state/app_state.h"
 #include "tests/settings/work_dir.h"
 #include "tests/support/fake_window_system.h"
 

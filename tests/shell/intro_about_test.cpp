@@ -5,7 +5,7 @@
 #include "resources/templates.h"
 #include "shell/about_dialog.h"
 #include "shell/intro_dialog.h"
-#include "shell/state/app_state.h"
+#include "state/app_state.h"
 #include "tests/support/fake_window_system.h"
 
 namespace zv::test {

@@ -9,9 +9,7 @@
 #include "platform/qt/qt_window_system.h"
 #include "resources/ids.h"
 #include "resources/templates.h"
-#ifdef ZV_HAVE_DIALOG_LOOK
 #include "shell/dialog_look.h"
-#endif
 
 namespace {
 
@@ -49,7 +47,6 @@ constexpr DialogTemplate kSample{1,   0x90C00040, "Control sample", "Helv", 8, 8
                                  204, 140,        kSampleControls};
 
 Answer LookProc(Dialog& dialog, const Message& message, int icon) {
-#ifdef ZV_HAVE_DIALOG_LOOK
     if (message.kind == Message::Kind::CtlColour) {
         return Answer::WithBrush(ControlTextColour(*message.dc, message.controlId));
     }
@@ -58,18 +55,6 @@ Answer LookProc(Dialog& dialog, const Message& message, int icon) {
         dialog.CheckButton(3151, true);
         return Answer::Handled();
     }
-#else
-    if (message.kind == Message::Kind::CtlColour) {
-        message.dc->backgroundMode = BackgroundMode::Transparent;
-        return Answer::WithBrush(Brush::LightGrey);
-    }
-    if (message.kind == Message::Kind::InitDialog) {
-        dialog.SetClassBackground(Brush::LightGrey);
-        dialog.SetClassIcon(icon);
-        dialog.CheckButton(3151, true);
-        return Answer::Handled();
-    }
-#endif
     return Answer::NotHandled();
 }
 
