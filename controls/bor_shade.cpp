@@ -26,6 +26,9 @@ void Bevel(QPainter& painter, const QRect& r, const QColor& topLeft, const QColo
 BorShade::BorShade(QWidget* parent, std::uint32_t style) : QWidget(parent), style_(style) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A frame stands over the controls it surrounds (the emblem's icons among them), so the
+    // dialog's brush must never fill it: only its lines are drawn.
+    setAttribute(Qt::WA_NoSystemBackground);
 }
 
 void BorShade::PaintGroup(QPainter& painter, bool raised) const {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "platform/qt/dialog_edit.h"
 #include "platform/qt/icons.h"
@@ -46,7 +47,7 @@ int IconNumberOf(std::string_view text) {
 QWidget* CreateButton(QWidget* parent, const ControlTemplate& control) {
     const std::uint32_t kind = control.style & 0xF;
     if (kind == bs::kPushButton || kind == bs::kDefPushButton) {
-        auto* button = new QPushButton(parent);
+        auto* button = new DialogPushButton(parent);
         button->setDefault(kind == bs::kDefPushButton);
         return button;
     }
@@ -166,6 +167,26 @@ void ProgramCheckedBox::paintEvent(QPaintEvent*) {
         option.state |= QStyle::State_Sunken;
     }
     style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
+}
+
+void DialogPushButton::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The heavy border alone tells the default button; the style's own mark for it would make
+    // a merely focused button look alike.
+    option.features &= ~QStyleOptionButton::DefaultButton;
+    if (hasFocus()) {
+        option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    }
+    painter.drawControl(QStyle::CE_PushButton, option);
+    if (isDefault()) {
+        painter.setPen(QPen(QColor(0, 0, 0), 1));
+        painter.setBrush(Qt::NoBrush);
+        for (int ring = 0; ring < kHeavyBorder; ++ring) {
+            painter.drawRect(rect().adjusted(ring, ring, -1 - ring, -1 - ring));
+        }
+    }
 }
 
 }  // namespace zv::qt

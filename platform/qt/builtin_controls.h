@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <string_view>
@@ -30,6 +31,18 @@ class ProgramCheckedBox : public QAbstractButton {
 
   protected:
     void nextCheckState() override {}
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A push button: the default one is drawn with a heavy border, and the focused one shows its
+// focus mark whether the focus came by keyboard or not.
+class DialogPushButton : public QPushButton {
+  public:
+    static constexpr int kHeavyBorder = 2;
+
+    explicit DialogPushButton(QWidget* parent) : QPushButton(parent) {}
+
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

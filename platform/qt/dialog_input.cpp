@@ -54,6 +54,11 @@ bool DialogEventFilter::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         case QEvent::Paint:
+            // Styles draw the focus mark only after a focus change by keyboard; a dialog shows
+            // it from the first moment, however the focus came.
+            if (widget->hasFocus()) {
+                widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            }
             ApplyColours(widget, static_cast<QPaintEvent*>(event)->rect());
             return false;
         default:
@@ -215,12 +220,15 @@ void DialogEventFilter::ApplyColours(QWidget* widget, const QRect& area) {
             palette.setColor(QPalette::Window, fill);
             palette.setColor(QPalette::Base, fill);
         }
-        // The brush fills the control before it draws; buttons keep their face and icons the
-        // transparent rest of their tile. Painted here rather than by Qt's automatic fill,
-        // which would still use the colours from before this answer.
+        // The brush fills the control before it draws; buttons keep their face, icons the
+        // transparent rest of their tile, and a control without a background of its own (a
+        // frame around others) stays see-through. Painted here rather than by Qt's automatic
+        // fill, which would still use the colours from before this answer.
         const auto* label = qobject_cast<QLabel*>(widget);
         const bool icon = label != nullptr && !label->pixmap().isNull();
-        if (fill.isValid() && !icon && qobject_cast<QPushButton*>(widget) == nullptr &&
+        const bool noBackground = widget->testAttribute(Qt::WA_NoSystemBackground);
+        if (fill.isValid() && !icon && !noBackground &&
+            qobject_cast<QPushButton*>(widget) == nullptr &&
             qobject_cast<QLineEdit*>(widget) == nullptr) {
             QPainter(widget).fillRect(area, fill);
         }
