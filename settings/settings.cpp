@@ -36,12 +36,17 @@ int ReadFlag(AppState& app, SettingKey id) {
     return flag;
 }
 
+int PositiveOr(int value, int fallback) {
+    return value > 0 ? value : fallback;
+}
+
 void LoadPlacement(AppState& app, Dialog& mainDialog) {
     const Rect current = mainDialog.WindowRect();
     const int x = ReadInt(SettingKey::X, current.left);
     const int y = ReadInt(SettingKey::Y, current.top);
-    const int width = ReadInt(SettingKey::H, current.right - current.left);
-    const int height = ReadInt(SettingKey::V, current.bottom - current.top);
+    // A size the window could not have keeps the template's, for that dimension alone.
+    const int width = PositiveOr(ReadInt(SettingKey::H, 0), current.right - current.left);
+    const int height = PositiveOr(ReadInt(SettingKey::V, 0), current.bottom - current.top);
     app.iconPosition.x = ReadInt(SettingKey::MinX, SettingFor(SettingKey::MinX).defaultNumber);
     app.iconPosition.y = ReadInt(SettingKey::MinY, SettingFor(SettingKey::MinY).defaultNumber);
 

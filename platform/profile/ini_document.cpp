@@ -1,5 +1,5 @@
 // Parsing and editing of INI lines: names compare without case, blanks around names and values
-// are trimmed, ';' starts a comment.
+// are trimmed, one pair of enclosing double quotes is taken off a value, ';' starts a comment.
 #include "platform/profile/ini_document.h"
 
 #include <algorithm>
@@ -7,8 +7,26 @@
 namespace zv {
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
+}
+
+bool IsQuoted(std::string_view s) {
+    return s.size() >= 2 && s.front() == '"' && s.back() == '"';
+}
+
+std::string_view Unquote(std::string_view s) {
+    return IsQuoted(s) ? s.substr(1, s.size() - 2) : s;
+}
+
+// Reading trims blanks and takes quotes off, so a value that either would change is quoted.
+std::string Quote(std::string_view value) {
+    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value))) {
+        return "\"" + std::string(value) + "\"";
+    }
+    return std::string(value);
 }
 
 std::string_view Trim(std::string_view s) {
@@ -69,6 +87,10 @@ std::optional<KeyValue> SplitKeyLine(std::string_view line) {
 }  // namespace
 
 IniDocument::IniDocument(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) {
+        byteOrderMark_ = true;
+        text.remove_prefix(kByteOrderMark.size());
+    }
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         Line line;
@@ -80,9 +102,10 @@ IniDocument::IniDocument(std::string_view text) {
             line.end = "\n";
             text.remove_prefix(nl + 1);
         }
-        if (!line.end.empty() && !line.text.empty() && line.text.back() == '\r') {
+        if (!line.text.empty() && line.text.back() == '\r') {
+            // A last line cut after its CR ends there all the same.
             line.text.pop_back();
-            line.end = "\r\n";
+            line.end = line.end.empty() ? "\r" : "\r\n";
         }
         lines_.push_back(std::move(line));
     }
@@ -124,11 +147,14 @@ std::optional<std::string_view> IniDocument::Find(std::string_view section,
     if (!index) {
         return std::nullopt;
     }
-    return SplitKeyLine(lines_[*index].text)->value;
+    return Unquote(SplitKeyLine(lines_[*index].text)->value);
 }
 
 std::string IniDocument::NewLineEnd() const {
     for (const Line& line : lines_) {
+        if (line.end == "\r") {
+            return "\r\n";
+        }
         if (!line.end.empty()) {
             return line.end;
         }
@@ -136,13 +162,22 @@ std::string IniDocument::NewLineEnd() const {
     return "\n";
 }
 
+void IniDocument::EndLine(Line& line, const std::string& end) {
+    if (line.end.empty()) {
+        line.end = end;
+    } else if (line.end == "\r") {
+        line.end = "\r\n";
+    }
+}
+
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
     const std::string end = NewLineEnd();
-    std::string keyLine = std::string(Trim(key)) + "=" + std::string(value);
+    const std::string quoted = Quote(value);
+    std::string keyLine = std::string(Trim(key)) + "=" + quoted;
     const auto range = FindSection(section);
     if (!range) {
-        if (!lines_.empty() && lines_.back().end.empty()) {
-            lines_.back().end = end;
+        if (!lines_.empty()) {
+            EndLine(lines_.back(), end);
         }
         // A blank line keeps the new section apart from the one before it.
         if (!lines_.empty() && !Trim(lines_.back().text).empty()) {
@@ -155,7 +190,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     if (const auto index = FindKey(*range, key)) {
         // Keep the key as the file spells it; only the value changes.
         Line& line = lines_[*index];
-        line.text = line.text.substr(0, SplitKeyLine(line.text)->valueStart) + std::string(value);
+        line.text = line.text.substr(0, SplitKeyLine(line.text)->valueStart) + quoted;
         return;
     }
     // After the section's last non-blank line, so blank lines before the next section stay put.
@@ -163,14 +198,12 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     while (at > range->header + 1 && Trim(lines_[at - 1].text).empty()) {
         --at;
     }
-    if (lines_[at - 1].end.empty()) {
-        lines_[at - 1].end = end;
-    }
+    EndLine(lines_[at - 1], end);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(keyLine), end});
 }
 
 std::string IniDocument::Text() const {
-    std::string text;
+    std::string text(byteOrderMark_ ? kByteOrderMark : std::string_view());
     for (const Line& line : lines_) {
         text += line.text;
         text += line.end;

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <optional>
-#include <random>
 
+#include "platform/profile/file_replace.h"
 #include "platform/profile/ini_document.h"
 
 namespace zv {
@@ -34,12 +34,6 @@ class Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    // Closes now, so a failing close is seen.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
   private:
     int fd_;
@@ -74,74 +68,6 @@ FileText ReadFileText(const std::string& path) {
     }
     out.result = ReadResult::Ok;
     return out;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A fresh file beside path; the name is random so two writers never share one.
-std::optional<std::string> CreateTemporary(const std::string& path, mode_t mode, int& fdOut) {
-    const std::size_t slash = path.rfind('/');
-    const std::string stem = slash == std::string::npos
-                                 ? "." + path
-                                 : path.substr(0, slash + 1) + "." + path.substr(slash + 1);
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = stem + "." + std::to_string(random()) + ".tmp";
-        fdOut = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fdOut >= 0) {
-            return name;
-        }
-        if (errno != EEXIST) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-void SyncDirectory(const std::string& directory) {
-    Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
-    }
-}
-
-// Never leaves a half-written file: the text reaches the disk under another name first.
-bool ReplaceFile(const std::string& path, std::string_view text, mode_t mode, bool existed) {
-    int rawFd = -1;
-    const auto temporary = CreateTemporary(path, mode, rawFd);
-    if (!temporary) {
-        return false;
-    }
-    Fd fd(rawFd);
-    // The umask may have dropped bits the old file had; a new file keeps what it left.
-    const bool written = (!existed || ::fchmod(fd.get(), mode) == 0) && WriteAll(fd.get(), text) &&
-                         ::fsync(fd.get()) == 0;
-    if (!fd.Close() || !written || ::rename(temporary->c_str(), path.c_str()) != 0) {
-        ::unlink(temporary->c_str());
-        return false;
-    }
-    SyncDirectory(DirectoryOf(path));
-    return true;
 }
 
 bool HasLineBreak(std::string_view s) {
@@ -230,9 +156,17 @@ void ProfileBatch::Write(std::string_view section, std::string_view key, std::st
 }
 
 bool ProfileBatch::Commit() {
-    FileText read = ReadFileText(file_);
-    // A file that exists but cannot be read is not replaced, or its other lines would be lost.
-    if (read.result == ReadResult::Failed) {
+    // A link is updated where it points, its target replaced in the target's own directory.
+    const std::optional<std::string> path = FollowLinks(file_);
+    if (!path) {
+        return false;
+    }
+    const DirectoryLock lock(*path);
+    FileText read = ReadFileText(*path);
+    // A file that exists but cannot be read is not replaced, or its other lines would be lost;
+    // one this user may not write is left as it is.
+    if (read.result == ReadResult::Failed ||
+        (read.result == ReadResult::Ok && !MayRewrite(*path, read.mode))) {
         return false;
     }
     IniDocument document(read.text);
@@ -247,7 +181,7 @@ bool ProfileBatch::Commit() {
     if (!allWritable && entries_.size() == 1) {
         return false;
     }
-    return ReplaceFile(file_, document.Text(), read.mode, read.result == ReadResult::Ok) &&
+    return ReplaceFile(*path, document.Text(), read.mode, read.result == ReadResult::Ok, lock) &&
            allWritable;
 }
 

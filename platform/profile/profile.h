@@ -21,8 +21,10 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     const std::string& file);
 
 // Sets the key, creating the file, section and key where missing, and keeps every other line
-// as it was. The file is replaced atomically; false when it could not be written or the text
-// would break a line (a line break in any of them, ']' in the section, '=' in the key).
+// as it was. The file is replaced atomically (a symbolic link is followed and its target
+// replaced); false when it could not be written, when this user may not write it (it is then
+// left as it is), or when the text would break a line (a line break in any of them, ']' in the
+// section, '=' in the key).
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& file);
 

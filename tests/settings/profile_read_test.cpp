@@ -46,7 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FirstDuplicateWins", "[A]\nK=1\nK=2\n[A]\nK=3\n", "A", "K", "1"},
         ReadCase{"LinesBeforeAnySection", "K=0\n[A]\nK=1\n", "A", "K", "1"},
         ReadCase{"MissingSection", "[A]\nK=1\n", "B", "K", kMissing},
-        ReadCase{"EmptyFile", "", "A", "K", kMissing}),
+        ReadCase{"EmptyFile", "", "A", "K", kMissing},
+        ReadCase{"QuotesTakenOff", "[A]\nK = \" a b \"\n", "A", "K", " a b "},
+        ReadCase{"OnlyOnePairOfQuotes", "[A]\nK=\"\"x\"\"\n", "A", "K", "\"x\""},
+        ReadCase{"EmptyQuotes", "[A]\nK=\"\"\n", "A", "K", ""},
+        ReadCase{"LoneQuoteKept", "[A]\nK=\"\n", "A", "K", "\""},
+        ReadCase{"QuoteAtOneEndKept", "[A]\nK=\"x\n", "A", "K", "\"x"},
+        ReadCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[Flags]\r\nTOP=1\r\n", "Flags", "TOP", "1"},
+        ReadCase{"LastLineEndingInCr", "[A]\nK=1\r", "A", "K", "1"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProfileRead, MissingFileOrNonRegularFileGivesDefaults) {

@@ -1,14 +1,13 @@
 // Writing profile files: placement of new keys and sections, untouched lines, atomic replace.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/profile/profile.h"
+#include "tests/settings/ordinary_user.h"
 #include "tests/settings/work_dir.h"
 
 namespace zv::test {
@@ -54,8 +53,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "[A]\r\nK=1\r\n\r\n[B]\r\nL=-5\r\n"},
         WriteCase{"KeepsMixedLineEnds", "[A]\r\nK=1\nJ=2\r\n", "A", "K", "0",
                   "[A]\r\nK=0\nJ=2\r\n"},
-        WriteCase{"EmptyValue", "[P]\nD=/x/\n", "P", "D", "", "[P]\nD=\n"}),
+        WriteCase{"EmptyValue", "[P]\nD=/x/\n", "P", "D", "", "[P]\nD=\n"},
+        WriteCase{"BlankAtEndIsQuoted", "[P]\nD = old\n", "P", "D", "1999/12/3 ",
+                  "[P]\nD = \"1999/12/3 \"\n"},
+        WriteCase{"BlankAtStartIsQuoted", nullptr, "P", "D", "\t/a/", "[P]\nD=\"\t/a/\"\n"},
+        WriteCase{"QuotedTextIsQuotedAgain", "[P]\nD=\" x\"\n", "P", "D", "\"y\"",
+                  "[P]\nD=\"\"y\"\"\n"},
+        WriteCase{"InnerBlanksNeedNoQuotes", "[P]\nD=\" x\"\n", "P", "D", "a b", "[P]\nD=a b\n"},
+        WriteCase{"ByteOrderMarkKept", "\xEF\xBB\xBF[Flags]\nTOP=1\n", "Flags", "TOP", "0",
+                  "\xEF\xBB\xBF[Flags]\nTOP=0\n"},
+        WriteCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", "Flags", "TOP", "0",
+                  "\xEF\xBB\xBF[Flags]\nTOP=0\n"},
+        WriteCase{"LoneCrGetsItsLf", "[A]\nK=1\r", "A", "M", "2", "[A]\nK=1\r\nM=2\n"},
+        WriteCase{"LoneCrOnlyLineEnd", "[A]\r", "B", "L", "2", "[A]\r\n\r\n[B]\r\nL=2\r\n"},
+        WriteCase{"LoneCrKeptInPlace", "[A]\nK=1\r", "A", "K", "3", "[A]\nK=3\r"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// What is written reads back as it was, and rewriting it changes nothing.
+TEST(ProfileWriteFile, RewritesAreStable) {
+    WorkDir dir;
+    WriteFile(kFile, "[P]\nD =  hand written \nT=x\n");
+    ASSERT_EQ(GetPrivateProfileString("P", "D", "", 255, kFile), "hand written");
+    for (const char* value : {" 1999/12/3", "1999/12/3 ", " a "}) {
+        ASSERT_TRUE(WritePrivateProfileString("P", "D", value, kFile));
+        const std::string once = ReadFile(kFile);
+        ASSERT_TRUE(WritePrivateProfileString("P", "D", value, kFile));
+        EXPECT_EQ(ReadFile(kFile), once) << "blanks piled up for '" << value << "'";
+        EXPECT_EQ(GetPrivateProfileString("P", "D", "", 255, kFile), value);
+    }
+    EXPECT_EQ(GetPrivateProfileString("P", "T", "", 255, kFile), "x");
+}
 
 TEST(ProfileWriteFile, ReplacesAtomicallyAndKeepsTheMode) {
     WorkDir dir;
@@ -130,21 +157,6 @@ TEST(ProfileWriteFile, FailsWithoutHarmWhereTheFileCannotBeReplaced) {
 
     EXPECT_FALSE(WritePrivateProfileString("A", "K", "1", "./no-such-dir/TEST.INI"));
     EXPECT_EQ(CountEntries(dir.path()), 1) << "a temporary file was left behind";
-}
-
-// Runs check as an unprivileged user when the test runs as root, since root may write anywhere.
-bool AsOrdinaryUser(const std::function<bool()>& check) {
-    if (::geteuid() != 0) {
-        return check();
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-        ::_exit(dropped && check() ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
 }
 
 TEST(ProfileWriteFile, ReadOnlyDirectoryLosesTheWrite) {

@@ -91,13 +91,40 @@ TEST(LoadSettings, PlacementIsAppliedUnchangedWhateverWinPSaveSays) {
     EXPECT_EQ(rig.app.iconPosition.y, 900);
 }
 
-TEST(LoadSettings, MissingPositionKeysKeepTheCentredValues) {
+struct SizeCase {
+    const char* name;
+    const char* position;  // the [Position] section's lines
+    PlacedAt placed;
+};
+
+class LoadSize : public ::testing::TestWithParam<SizeCase> {};
+
+// Each size is taken on its own; one the window could not have keeps the template's.
+TEST_P(LoadSize, EachDimensionStandsAlone) {
     SettingsRig rig;
-    WriteFile(kIni, "[Position]\nY=10\nV=garbage\n");
+    WriteFile(kIni, std::string("[Position]\n") + GetParam().position);
     LoadSettings(rig.app, rig.dialog);
-    EXPECT_EQ(rig.dialog.placements.at(0),
-              (PlacedAt{InsertAfter::Top, 262, 10, 500, 0, swp::kShowWindow}));
+    EXPECT_EQ(rig.dialog.placements.at(0), GetParam().placed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadSize,
+    ::testing::Values(SizeCase{"MissingKeysKeepTheCentredValues",
+                               "Y=10\n",
+                               {InsertAfter::Top, 262, 10, 500, 400, swp::kShowWindow}},
+                      SizeCase{"GarbageHeightKeepsAGoodWidth",
+                               "H=300\nV=garbage\n",
+                               {InsertAfter::Top, 262, 184, 300, 400, swp::kShowWindow}},
+                      SizeCase{"ZeroWidthKeepsAGoodHeight",
+                               "H=0\nV=250\n",
+                               {InsertAfter::Top, 262, 184, 500, 250, swp::kShowWindow}},
+                      SizeCase{"NegativeSizesKeepBoth",
+                               "X=5\nH=-5\nV=-32768\n",
+                               {InsertAfter::Top, 5, 184, 500, 400, swp::kShowWindow}},
+                      SizeCase{"TinySizesAreApplied",
+                               "H=1\nV=1\n",
+                               {InsertAfter::Top, 262, 184, 1, 1, swp::kShowWindow}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LoadSettings, MinimisedStartPlacesFirstThenMinimisesToTheIcon) {
     SettingsRig rig;

@@ -112,6 +112,27 @@ TEST(SaveSettings, WidthOfOneHundredIsNotRestored) {
     EXPECT_FALSE(rig.Called("SysCommand:Restore"));
 }
 
+// An entry the stamp rules accept with a blank at an end comes back as it was, run after run.
+TEST(SaveSettings, EntryTextsWithBlanksComeBackExactly) {
+    WorkDir keep;  // all runs share one directory
+    WriteFile(kIni, "\xEF\xBB\xBF[Flags]\r\nSTAMPSAVE=1\r\n[Processing]\r\nDATESTAMP = x\r\n");
+    for (int run = 0; run < 2; ++run) {
+        SettingsRig rig;
+        std::filesystem::current_path(keep.path());
+        LoadSettings(rig.app, rig.dialog);
+        ASSERT_EQ(rig.app.options.stampSave, 1) << "the first section was lost";
+        EXPECT_EQ(rig.app.entry.dateText, run == 0 ? "x" : "1999/12/3 ");
+        EXPECT_EQ(rig.app.entry.timeText, run == 0 ? "" : " 10:00");
+        rig.app.entry.dateText = "1999/12/3 ";
+        rig.app.entry.timeText = " 10:00";
+        SaveSettings(rig.app, rig.dialog);
+    }
+    EXPECT_EQ(ReadFile(kIni),
+              "\xEF\xBB\xBF[Flags]\r\nSTAMPSAVE=1\r\nPROMPT=0\r\nTOP=0\r\nMINSTART=0\r\n"
+              "WINPSAVE=0\r\nLASTFILESAVE=0\r\n[Processing]\r\nDATESTAMP = \"1999/12/3 \"\r\n"
+              "TIMESTAMP=\" 10:00\"\r\n");
+}
+
 TEST(SaveSettings, WritesTheEntryTextsHeldNotTheFields) {
     SettingsRig rig;
     rig.app.options.stampSave = 1;

@@ -1,0 +1,155 @@
+// Where a profile write lands and what it leaves: protected files, links, litter, two writers.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/profile/profile.h"
+#include "tests/settings/ordinary_user.h"
+#include "tests/settings/work_dir.h"
+
+namespace zv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char kFile[] = "./TEST.INI";
+constexpr const char kText[] = "[A]\nK=1\n";
+
+ino_t InodeOf(const char* path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path, &st), 0) << path;
+    return st.st_ino;
+}
+
+// Without a write bit the file stays as it is, even for root, whom the system lets write it.
+TEST(ProfileReplace, WriteProtectedFileIsLeftAsItIs) {
+    WorkDir dir;
+    WriteFile(kFile, kText);
+    ASSERT_EQ(::chmod(kFile, 0444), 0);
+    const ino_t before = InodeOf(kFile);
+    EXPECT_FALSE(WritePrivateProfileString("A", "K", "2", kFile));
+    EXPECT_EQ(ReadFile(kFile), kText);
+    EXPECT_EQ(InodeOf(kFile), before) << "replaced by the rename";
+
+    if (::geteuid() != 0) {
+        return;
+    }
+    // An ordinary user in a directory of their own: their read-only file, and a file of
+    // another user that they could rename over but not write.
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(kFile, kNobody, kNobody), 0);
+    WriteFile("./ROOTS.INI", kText);
+    ASSERT_EQ(::chmod("./ROOTS.INI", 0644), 0);
+    EXPECT_TRUE(AsOrdinaryUser([] {
+        return ::access(".", W_OK) == 0 && !WritePrivateProfileString("A", "K", "2", kFile) &&
+               !WritePrivateProfileString("A", "K", "2", "./ROOTS.INI");
+    }));
+    EXPECT_EQ(ReadFile(kFile), kText);
+    EXPECT_EQ(ReadFile("./ROOTS.INI"), kText);
+    EXPECT_EQ(InodeOf(kFile), before);
+    EXPECT_EQ(CountEntries(dir.path()), 2) << "a temporary file was left behind";
+}
+
+TEST(ProfileReplace, SymbolicLinksAreFollowedToTheirTarget) {
+    WorkDir dir;
+    fs::create_directory("real");
+    fs::create_directory("sub");
+    WriteFile("real/TARGET.INI", kText);
+    // Two hops, the second relative to the directory of the link that holds it.
+    fs::create_symlink("../real/TARGET.INI", "sub/link.ini");
+    fs::create_symlink("sub/link.ini", "TEST.INI");
+    const ino_t before = InodeOf("real/TARGET.INI");
+
+    ASSERT_TRUE(WritePrivateProfileString("A", "K", "2", kFile));
+
+    EXPECT_TRUE(fs::is_symlink("TEST.INI"));
+    EXPECT_TRUE(fs::is_symlink("sub/link.ini"));
+    EXPECT_EQ(ReadFile("real/TARGET.INI"), "[A]\nK=2\n");
+    EXPECT_NE(InodeOf("real/TARGET.INI"), before) << "written in place, not replaced";
+    EXPECT_EQ(CountEntries("real"), 1) << "a temporary file was left behind";
+    EXPECT_EQ(CountEntries("sub"), 1);
+    EXPECT_EQ(CountEntries(dir.path()), 3);
+
+    // A link to a file not there yet creates it where the link points.
+    fs::create_symlink("real/NEW.INI", "NEW.INI");
+    ASSERT_TRUE(WritePrivateProfileString("A", "K", "3", "./NEW.INI"));
+    EXPECT_TRUE(fs::is_symlink("NEW.INI"));
+    EXPECT_EQ(ReadFile("real/NEW.INI"), "[A]\nK=3\n");
+
+    fs::create_symlink("LOOP.INI", "LOOP.INI");
+    EXPECT_FALSE(WritePrivateProfileString("A", "K", "4", "./LOOP.INI"));
+    EXPECT_TRUE(fs::is_symlink("LOOP.INI"));
+}
+
+// What a save killed between creating its temporary file and the rename leaves is removed by
+// the next save; nothing else is touched.
+TEST(ProfileReplace, TemporaryFilesOfAKilledSaveAreRemoved) {
+    WorkDir dir;
+    WriteFile(kFile, kText);
+    WriteFile(".TEST.INI.3141592.tmp", "[A]\nK=half");
+    const std::vector<std::string> kept = {".TEST.INI.bak", ".TEST.INI.x1.tmp", ".OTHER.INI.1.tmp",
+                                           "TEST.INI.1.tmp", "victim"};
+    for (const std::string& name : kept) {
+        WriteFile(name, "keep");
+    }
+    fs::create_symlink("victim", ".TEST.INI.2.tmp");  // only plain files are removed
+    std::vector<std::string> others;
+    if (::geteuid() == 0) {
+        WriteFile(".TEST.INI.3.tmp", "keep");
+        ASSERT_EQ(::chown(".TEST.INI.3.tmp", kNobody, kNobody), 0);  // not this user's
+        others.push_back(".TEST.INI.3.tmp");
+    }
+
+    ASSERT_TRUE(WritePrivateProfileString("A", "K", "2", kFile));
+
+    EXPECT_FALSE(fs::exists(".TEST.INI.3141592.tmp"));
+    for (const std::string& name : kept) {
+        EXPECT_EQ(ReadFile(name), "keep") << name;
+    }
+    EXPECT_TRUE(fs::is_symlink(".TEST.INI.2.tmp"));
+    for (const std::string& name : others) {
+        EXPECT_TRUE(fs::exists(name)) << name;
+    }
+    EXPECT_EQ(ReadFile(kFile), "[A]\nK=2\n");
+}
+
+// Saves of several processes at once each land whole: none loses another's key, and none takes
+// another's temporary file for litter.
+TEST(ProfileReplace, ConcurrentWritersLoseNothing) {
+    WorkDir dir;
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 10;
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            bool ok = true;
+            for (int round = 0; round < kRounds; ++round) {
+                ok = WritePrivateProfileString("A", "K" + std::to_string(writer),
+                                               std::to_string(round), kFile) &&
+                     ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    for (int writer = 0; writer < kWriters; ++writer) {
+        EXPECT_EQ(GetPrivateProfileInt("A", "K" + std::to_string(writer), -1, kFile), kRounds - 1)
+            << writer;
+    }
+    EXPECT_EQ(CountEntries(dir.path()), 1) << "a temporary file was left behind";
+}
+
+}  // namespace
+}  // namespace zv::test
