@@ -5,7 +5,8 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              qt6-base-dev qt6-base-dev-tools libgl-dev \
              libgtest-dev libgmock-dev googletest libbenchmark-dev \
              xvfb openbox xdotool x11-utils x11-xserver-utils libx11-dev \
-             imagemagick librsvg2-bin fonts-dejavu-core clang-format clang-tidy python3
+             imagemagick librsvg2-bin fonts-dejavu-core clang-format clang-tidy python3 \
+             ntfs-3g attr
 SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: deps build test test-fast test-asan bench run screenshots format lint clean

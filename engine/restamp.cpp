@@ -63,7 +63,7 @@ int RestampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry)
 // after the stamp, from the status the write read back, since the changes made to a file
 // without a name are seen by nobody.
 int RestampPrefetched(Dialog& dialog, FsResult<FileHandle>& file, const std::string& path,
-                      dosfs::NoFatDevice noFat, StampEntry& entry) {
+                      dosfs::FileSystem fileSystem, StampEntry& entry) {
     const StampEntry before = entry;
     if (!StampOpened(dialog, file, entry)) {
         return 0;
@@ -71,7 +71,7 @@ int RestampPrefetched(Dialog& dialog, FsResult<FileHandle>& file, const std::str
     if (!file.value.HasName()) {
         entry = before;
         // By its full path: the listing's own descriptor belongs to the prefetch thread.
-        file = FileHandle::OpenAt(AT_FDCWD, path.c_str(), noFat);
+        file = FileHandle::OpenAt(AT_FDCWD, path.c_str(), fileSystem);
         if (!StampOpened(dialog, file, entry)) {
             return 0;
         }
@@ -118,7 +118,7 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
             }
             targetPath.assign(directory);
             targetPath += found.Name();
-            if (!RestampPrefetched(dialog, found.File(), targetPath, find.noFatDevice(), entry)) {
+            if (!RestampPrefetched(dialog, found.File(), targetPath, find.fileSystem(), entry)) {
                 return 0;
             }
             ++count;

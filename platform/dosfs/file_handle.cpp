@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/dosfs/dos_attributes.h"
+
 namespace zv::dosfs {
 namespace {
 
@@ -25,7 +27,7 @@ FileHandle::FileHandle(FileHandle&& other) noexcept
       status_(other.status_),
       stamp_(other.stamp_),
       statusReadBack_(other.statusReadBack_),
-      skipFat_(other.skipFat_),
+      kind_(other.kind_),
       kernel_(other.kernel_) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
@@ -35,7 +37,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
         status_ = other.status_;
         stamp_ = other.stamp_;
         statusReadBack_ = other.statusReadBack_;
-        skipFat_ = other.skipFat_;
+        kind_ = other.kind_;
         kernel_ = other.kernel_;
     }
     return *this;
@@ -48,7 +50,7 @@ void FileHandle::Close() {
     }
 }
 
-FsResult<FileHandle> FileHandle::Adopt(int fd, const KernelCalls& kernel, NoFatDevice noFat) {
+FsResult<FileHandle> FileHandle::Adopt(int fd, const KernelCalls& kernel, FileSystem fileSystem) {
     if (fd < 0) {
         return {{}, FromErrno(errno)};
     }
@@ -60,7 +62,10 @@ FsResult<FileHandle> FileHandle::Adopt(int fd, const KernelCalls& kernel, NoFatD
         return {{}, Fail(FsError::NotARegularFile)};
     }
     handle.stamp_ = PackLocalTime(handle.status_.st_mtim);
-    handle.skipFat_ = noFat.known && noFat.device == handle.status_.st_dev;
+    // The directory's answer serves every file on its device, which spares each a call.
+    const bool known =
+        fileSystem.kind != FsKind::Unknown && fileSystem.device == handle.status_.st_dev;
+    handle.kind_ = known ? fileSystem.kind : FsKindOf(fd, kernel);
     return {std::move(handle), {}};
 }
 
@@ -72,9 +77,9 @@ FsResult<FileHandle> FileHandle::Open(std::string_view path, const KernelCalls& 
     return Adopt(::open(text.c_str(), kOpenFlags), kernel, {});
 }
 
-FsResult<FileHandle> FileHandle::OpenAt(int dirFd, const char* name, NoFatDevice noFat,
+FsResult<FileHandle> FileHandle::OpenAt(int dirFd, const char* name, FileSystem fileSystem,
                                         const KernelCalls& kernel) {
-    return Adopt(::openat(dirFd, name, kOpenFlags | O_NOFOLLOW), kernel, noFat);
+    return Adopt(::openat(dirFd, name, kOpenFlags | O_NOFOLLOW), kernel, fileSystem);
 }
 
 bool FileHandle::HasName() const {
@@ -88,22 +93,12 @@ bool FileHandle::HasName() const {
     return ::fstat(fd_, &now) == 0 && now.st_nlink > 0;
 }
 
-FsStatus FileHandle::ClearFatAttributes() {
-    if (skipFat_) {
-        return {};
+FsStatus FileHandle::ClearDosBits() {
+    const FsResult<bool> cleared = ClearDosAttributes(fd_, kind_, *kernel_);
+    if (!cleared.ok() || !cleared.value) {
+        return cleared.status;
     }
-    std::uint32_t attributes = 0;
-    if (int error = kernel_->GetFatAttributes(fd_, attributes); error != 0) {
-        return MeansNoFatAttributes(error) ? FsStatus{} : FromErrno(error);
-    }
-    if ((attributes & fat::kClearedByRestamp) == 0) {
-        return {};
-    }
-    if (int error = kernel_->SetFatAttributes(fd_, attributes & ~fat::kClearedByRestamp);
-        error != 0) {
-        return FromErrno(error);
-    }
-    // The driver turns a cleared read-only bit into write bits of the mode.
+    // A driver may turn a cleared read-only bit into write bits of the mode.
     if (::fstat(fd_, &status_) != 0) {
         return FromErrno(errno);
     }
@@ -112,7 +107,7 @@ FsStatus FileHandle::ClearFatAttributes() {
 }
 
 FsStatus FileHandle::ClearAttributes() {
-    if (FsStatus status = ClearFatAttributes(); !status.ok()) {
+    if (FsStatus status = ClearDosBits(); !status.ok()) {
         return status;
     }
     if ((status_.st_mode & S_IWUSR) != 0) {
@@ -163,7 +158,9 @@ FsStatus FileHandle::SetStamp(DosStamp stamp) {
     if (!written.ok()) {
         return written.status;
     }
-    return written.value == stamp ? FsStatus{} : Fail(FsError::WriteIgnored);
+    const bool kept =
+        written.value == stamp && KeepsWrittenTime(kind_, instant.value, status_.st_mtim);
+    return kept ? FsStatus{} : Fail(FsError::WriteIgnored);
 }
 
 FsStatus ProbeFile(std::string_view path) {

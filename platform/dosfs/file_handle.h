@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/dosfs/dos_time.h"
+#include "platform/dosfs/fs_kind.h"
 #include "platform/dosfs/fs_result.h"
 #include "platform/dosfs/kernel_calls.h"
 
@@ -23,41 +24,46 @@ class FileHandle {
     FileHandle& operator=(const FileHandle&) = delete;
 
     // Opens a regular file without blocking and without taking a terminal; a link is followed.
+    // The kind of its file system is decided here.
     static FsResult<FileHandle> Open(std::string_view path,
                                      const KernelCalls& kernel = SystemKernelCalls());
-    // Opens name inside the directory dirFd; a link is never followed.
-    static FsResult<FileHandle> OpenAt(int dirFd, const char* name, NoFatDevice noFat = {},
+    // Opens name inside the directory dirFd, whose file system is fileSystem; a link is never
+    // followed.
+    static FsResult<FileHandle> OpenAt(int dirFd, const char* name, FileSystem fileSystem = {},
                                        const KernelCalls& kernel = SystemKernelCalls());
 
     bool isOpen() const { return fd_ >= 0; }
     // Gives up the descriptor, unclosed, to a caller that closes it elsewhere; -1 when none.
     int Release() { return std::exchange(fd_, -1); }
     mode_t mode() const { return status_.st_mode; }
+    FsKind fsKind() const { return kind_; }
 
     // False once the file has lost its last name: removed, or replaced by another file under it.
     // Right after a write it answers from the status the write read back.
     bool HasName() const;
 
     // Leaves the file without read-only, hidden, system and archive where the file system can
-    // say so: the owner's write bit, and the DOS attributes on FAT. Changes only what is set.
+    // say so: the DOS attributes on FAT, exFAT, NTFS and SMB, then the owner's write bit. Changes
+    // only what is set.
     FsStatus ClearAttributes();
     // The stamp as the file had it when opened or last written.
     FsResult<DosStamp> GetStamp() const;
     // Writes only the words that differ from GetStamp(), then reads the stamp back; a file system
-    // that kept another stamp gives WriteIgnored.
+    // that kept another stamp, or more or less of the instant than its unit allows, gives
+    // WriteIgnored.
     FsStatus SetStamp(DosStamp stamp);
 
   private:
     FileHandle(int fd, const KernelCalls& kernel) : fd_(fd), kernel_(&kernel) {}
-    static FsResult<FileHandle> Adopt(int fd, const KernelCalls& kernel, NoFatDevice noFat);
-    FsStatus ClearFatAttributes();
+    static FsResult<FileHandle> Adopt(int fd, const KernelCalls& kernel, FileSystem fileSystem);
+    FsStatus ClearDosBits();
     void Close();
 
     int fd_ = -1;
     struct stat status_ {};
     std::optional<DosStamp> stamp_;  // of status_
     bool statusReadBack_ = false;    // status_ was read after the last write
-    bool skipFat_ = false;
+    FsKind kind_ = FsKind::Unknown;
     const KernelCalls* kernel_ = nullptr;
 };
 

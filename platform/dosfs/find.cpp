@@ -98,7 +98,7 @@ FsStatus DirectoryFind::First(std::string_view pattern, unsigned mask) {
         ::close(fd);
         return FromErrno(error);
     }
-    noFat_ = NoFatDeviceOf(fd);
+    fileSystem_ = FileSystemOf(fd);
     return Next();
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfs/fs_kind.h"
 #include "platform/dosfs/fs_result.h"
-#include "platform/dosfs/kernel_calls.h"
 
 namespace zv::dosfs {
 
@@ -33,8 +33,8 @@ class Listing {
     virtual const std::string& Name() const = 0;
     // The listed directory, for *at calls on the found names.
     virtual int DirectoryFd() const = 0;
-    // For opening the found names: whether their file system lacks the FAT ioctls.
-    virtual NoFatDevice noFatDevice() const = 0;
+    // For opening the found names: the listed directory's file system.
+    virtual FileSystem fileSystem() const = 0;
 };
 
 class DirectoryFind final : public Listing {
@@ -52,7 +52,7 @@ class DirectoryFind final : public Listing {
 
     const std::string& Name() const override { return name_; }
     int DirectoryFd() const override;
-    NoFatDevice noFatDevice() const override { return noFat_; }
+    FileSystem fileSystem() const override { return fileSystem_; }
 
   private:
     bool Matches(const dirent& entry) const;
@@ -62,7 +62,7 @@ class DirectoryFind final : public Listing {
     std::string namePattern_;
     unsigned mask_ = 0;
     std::string name_;
-    NoFatDevice noFat_;
+    FileSystem fileSystem_;
 };
 
 }  // namespace zv::dosfs

@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zv::dosfs {
@@ -13,11 +15,35 @@ namespace {
 
 class SystemCalls final : public KernelCalls {
   public:
+    int FileSystemType(int fd, long& type) const override {
+        struct statfs fileSystem {};
+        if (::fstatfs(fd, &fileSystem) != 0) {
+            return errno;
+        }
+        type = static_cast<long>(fileSystem.f_type);
+        return 0;
+    }
     int GetFatAttributes(int fd, std::uint32_t& attributes) const override {
         return ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0 ? 0 : errno;
     }
     int SetFatAttributes(int fd, std::uint32_t attributes) const override {
         return ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes) == 0 ? 0 : errno;
+    }
+    int GetXattrWord(int fd, const char* name, XattrWord& value) const override {
+        // One byte more than a word, so that a longer value shows as one.
+        std::array<std::uint8_t, sizeof(XattrWord) + 1> buffer{};
+        const ssize_t length = ::fgetxattr(fd, name, buffer.data(), buffer.size());
+        if (length < 0) {
+            return errno;
+        }
+        if (static_cast<std::size_t>(length) != value.size()) {
+            return ERANGE;
+        }
+        std::copy_n(buffer.begin(), value.size(), value.begin());
+        return 0;
+    }
+    int SetXattrWord(int fd, const char* name, const XattrWord& value) const override {
+        return ::fsetxattr(fd, name, value.data(), value.size(), 0) == 0 ? 0 : errno;
     }
     int SetTimes(int fd, const timespec (&times)[2]) const override {
         return ::futimens(fd, times) == 0 ? 0 : errno;
@@ -29,22 +55,6 @@ class SystemCalls final : public KernelCalls {
 const KernelCalls& SystemKernelCalls() {
     static const SystemCalls calls;
     return calls;
-}
-
-NoFatDevice NoFatDeviceOf(int dirFd) {
-    constexpr long kMsdosMagic = 0x4d44;
-    constexpr long kExfatMagic = 0x2011BAB0;
-    struct statfs fileSystem {};
-    struct stat status {};
-    if (::fstatfs(dirFd, &fileSystem) != 0 || ::fstat(dirFd, &status) != 0) {
-        return {};
-    }
-    const long type = fileSystem.f_type;
-    return {status.st_dev, type != kMsdosMagic && type != kExfatMagic};
-}
-
-bool MeansNoFatAttributes(int osError) {
-    return osError == ENOTTY || osError == ENOTSUP || osError == EINVAL || osError == ENOSYS;
 }
 
 }  // namespace zv::dosfs

@@ -62,7 +62,7 @@ PrefetchingFind::~PrefetchingFind() {
 }
 
 FsResult<FileHandle> PrefetchingFind::Open(const std::string& name) const {
-    return FileHandle::OpenAt(listing_.DirectoryFd(), name.c_str(), listing_.noFatDevice());
+    return FileHandle::OpenAt(listing_.DirectoryFd(), name.c_str(), listing_.fileSystem());
 }
 
 PrefetchingFind::Found PrefetchingFind::Fetch() {

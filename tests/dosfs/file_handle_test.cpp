@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/dosfs/dos_attributes.h"
 #include "tests/dosfs/fs_test_support.h"
+#include "tests/dosfs/scripted_kernel.h"
 
 namespace zv::test {
 namespace {
@@ -16,35 +18,6 @@ namespace {
 using dosfs::DosStamp;
 using dosfs::FileHandle;
 using dosfs::FsError;
-
-// Kernel calls with scripted FAT answers and a countable stamp write.
-class ScriptedKernel : public dosfs::KernelCalls {
-  public:
-    int getError = ENOTTY;
-    std::uint32_t attributes = 0;
-    int setError = 0;
-    mutable int sets = 0;
-    mutable std::uint32_t attributesSet = 0;
-    bool ignoreTimes = false;
-    mutable int timeWrites = 0;
-
-    int GetFatAttributes(int, std::uint32_t& out) const override {
-        out = attributes;
-        return getError;
-    }
-    int SetFatAttributes(int, std::uint32_t value) const override {
-        ++sets;
-        attributesSet = value;
-        return setError;
-    }
-    int SetTimes(int fd, const timespec (&times)[2]) const override {
-        ++timeWrites;
-        if (ignoreTimes) {
-            return 0;
-        }
-        return dosfs::SystemKernelCalls().SetTimes(fd, times);
-    }
-};
 
 // 2001/02/04: a real date that no file of these tests carries when opened.
 constexpr std::uint16_t kOtherDate = ((2001 - 1980) << 9) | (2 << 5) | 4;
@@ -103,14 +76,16 @@ TEST(FileHandle, FatAttributesAreClearedThroughTheIoctls) {
     const TempDir dir;
     WriteFile(dir / "file");
     ScriptedKernel fat;
+    fat.type = kVfat;
     fat.getError = 0;
-    fat.attributes = dosfs::fat::kReadOnly | dosfs::fat::kHidden | dosfs::fat::kSystem |
-                     dosfs::fat::kArchive | 0x08;
+    fat.attributes = dosfs::dos::kReadOnly | dosfs::dos::kHidden | dosfs::dos::kSystem |
+                     dosfs::dos::kArchive | 0x08;
     EXPECT_TRUE(dosfs::SetNormalAttributes(dir / "file", fat).ok());
     EXPECT_EQ(fat.sets, 1);
     EXPECT_EQ(fat.attributesSet, 0x08u);  // bits other than the four stay
 
     ScriptedKernel plain;
+    plain.type = kVfat;
     plain.getError = 0;
     EXPECT_TRUE(dosfs::SetNormalAttributes(dir / "file", plain).ok());
     EXPECT_EQ(plain.sets, 0);  // nothing to clear, nothing written
@@ -128,8 +103,9 @@ TEST(FileHandle, FatIoctlFailuresAreReported) {
          {Row{ENOTTY, 0, FsError::None}, Row{EIO, 0, FsError::IoError},
           Row{0, EPERM, FsError::AccessDenied}, Row{0, EROFS, FsError::ReadOnlyFileSystem}}) {
         ScriptedKernel kernel;
+        kernel.type = kVfat;
         kernel.getError = row.getError;
-        kernel.attributes = dosfs::fat::kArchive;
+        kernel.attributes = dosfs::dos::kArchive;
         kernel.setError = row.setError;
         EXPECT_EQ(dosfs::SetNormalAttributes(dir / "file", kernel).error, row.expected)
             << row.getError << "/" << row.setError;

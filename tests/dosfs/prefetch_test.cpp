@@ -45,7 +45,7 @@ class ScriptedListing final : public dosfs::Listing {
         return missingAt == listed - 1 ? missing_ : find_.Name();
     }
     int DirectoryFd() const override { return find_.DirectoryFd(); }
-    dosfs::NoFatDevice noFatDevice() const override { return find_.noFatDevice(); }
+    dosfs::FileSystem fileSystem() const override { return find_.fileSystem(); }
 
   private:
     DirectoryFind& find_;
