@@ -20,11 +20,11 @@
 namespace zv::test {
 namespace {
 
-using zv::test::PrintTo;  // NOLINT(misc-unused-using-decls): gtest finds it by ADL
 using dosfs::FileHandle;
 using dosfs::FsError;
 using dosfs::FsKind;
 using dosfs::XattrWord;
+using zv::test::PrintTo;  // NOLINT(misc-unused-using-decls): gtest finds it by ADL
 
 constexpr const char* kNtfsWord = dosfs::kNtfsAttributeName;
 constexpr const char* kSmbWord = dosfs::kSmbAttributeName;
