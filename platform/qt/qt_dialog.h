@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -116,6 +117,7 @@ class QtDialog final : public Dialog {
     void PlaceWhenMapped();
     void ApplyPendingPlacement() const;
     void WaitForFrame() const;
+    QMargins ExpectedFrame() const;
 
     // A placement made before the window manager framed the window, made again once it has.
     struct PendingPlacement {
@@ -141,6 +143,8 @@ class QtDialog final : public Dialog {
     QPoint iconPosition_;
     // Measuring a window may make the placement that waits for its frame.
     mutable std::optional<PendingPlacement> pendingPlacement_;
+    // Asked of the window manager once, before the window is first framed.
+    mutable std::optional<QMargins> expectedFrame_;
 };
 
 }  // namespace zv::qt

@@ -11,6 +11,7 @@
 
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/file_drop.h"
+#include "platform/qt/frame_extents.h"
 #include "platform/qt/qt_dialog.h"
 
 namespace zv::qt {
@@ -149,8 +150,19 @@ Rect QtDialog::WindowRect() const {
     if (!AwaitsMapping()) {
         ApplyPendingPlacement();
     }
-    const QRect frame = window_->frameGeometry();
+    QRect frame = window_->frameGeometry();
+    if (!window_->isVisible() && frame.size() == window_->size()) {
+        // Not framed yet, as while a dialog initialises: the frame it is about to get counts.
+        frame = QRect(window_->pos(), window_->size().grownBy(ExpectedFrame()));
+    }
     return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+}
+
+QMargins QtDialog::ExpectedFrame() const {
+    if (!expectedFrame_) {
+        expectedFrame_ = ExpectedFrameMargins(window_.get()).value_or(QMargins());
+    }
+    return *expectedFrame_;
 }
 
 void QtDialog::SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, unsigned flags) {

@@ -1,0 +1,91 @@
+// Frame extents through _NET_REQUEST_FRAME_EXTENTS, on the application's own X connection.
+#include "platform/qt/frame_extents.h"
+
+#include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
+#include <chrono>
+
+// Xlib last: its macros would clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace zv::qt {
+namespace {
+
+constexpr auto kAnswerWait = std::chrono::milliseconds(1000);
+constexpr unsigned long kPollMs = 5;
+
+Display* ApplicationDisplay() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    return x11 != nullptr ? x11->display() : nullptr;
+}
+
+// One CARDINAL or ATOM list property of a window, as Xlib hands 32-bit items: in longs.
+std::vector<unsigned long> ListProperty(Display* display, ::Window window, ::Atom property,
+                                        ::Atom type, long maxItems) {
+    ::Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, property, 0, maxItems, False, type, &actualType,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && actualType == type && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return items;
+}
+
+bool WindowManagerOffers(Display* display, ::Atom feature) {
+    const ::Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    for (unsigned long atom :
+         ListProperty(display, DefaultRootWindow(display), supported, XA_ATOM, 4096)) {
+        if (atom == feature) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<QMargins> ExpectedFrameMargins(QWidget* window) {
+    Display* display = ApplicationDisplay();
+    if (display == nullptr || window == nullptr) {
+        return std::nullopt;
+    }
+    const ::Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const ::Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    if (!WindowManagerOffers(display, request)) {
+        return std::nullopt;
+    }
+    const auto id = static_cast<::Window>(window->winId());
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = request;
+    event.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    // The manager answers by setting the property on the window: left, right, top, bottom.
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+    do {
+        const std::vector<unsigned long> v = ListProperty(display, id, extents, XA_CARDINAL, 4);
+        if (v.size() == 4) {
+            return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                            static_cast<int>(v[3]));
+        }
+        QThread::msleep(kPollMs);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+}  // namespace zv::qt
