@@ -112,6 +112,7 @@ class QtDialog final : public Dialog {
     void SetTopmost(bool topmost);
     void WhenMapped(const std::function<void()>& action, int triesLeft = kMapWaitTries);
     void MinimizeWhenMapped();
+    void UndoMinimize();
     bool AwaitsMapping() const;
     void PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const;
     void PlaceWhenMapped();

@@ -279,6 +279,10 @@ void QtDialog::OnWindowStateChange() {
         return;
     }
     const bool nowMinimized = window_->isMinimized();
+    if (nowMinimized && !minimized_ && (template_.style & ws::kMinimizeBox) == 0) {
+        UndoMinimize();
+        return;
+    }
     // Only a change the program did not make is a request from the window manager.
     if (nowMinimized && !minimized_) {
         iconPosition_ = window_->pos();
@@ -287,6 +291,18 @@ void QtDialog::OnWindowStateChange() {
     } else if (!nowMinimized && minimized_) {
         SendSysCommand(SysCommand::Restore);
     }
+}
+
+// A dialog without a minimise box cannot be minimised, but a window manager may offer it all
+// the same: what it did is undone, once its own handling of the change is over.
+void QtDialog::UndoMinimize() {
+    QPointer<QWidget> guard(window_.get());
+    QTimer::singleShot(0, window_.get(), [this, guard] {
+        if (guard && !destroyed_ && window_->isMinimized()) {
+            window_->showNormal();
+            window_->activateWindow();
+        }
+    });
 }
 
 void QtDialog::OnDrop(std::vector<std::string> paths) {

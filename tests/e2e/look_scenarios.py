@@ -1,5 +1,7 @@
 """Scenarios about where the dialogs stand and how they show: centring, minimising, start-up."""
 
+import time
+
 from harness import Failure, step, wait_until
 from program import ABOUT_TITLE, INTRO_TITLE, MAIN_TITLE
 
@@ -64,4 +66,39 @@ def centred_frames(w):
     expect(saved == main_frame, f"saved {saved}, the centred frame was {main_frame}")
 
 
-SCENARIOS = (centred_frames,)
+def minimise_undone(w, window, name):
+    """A minimise the window manager does to a dialog without a minimise box is undone."""
+    w.x.run(["xdotool", "windowminimize", str(window)])
+    try:
+        wait_until(lambda: w.x.is_minimised(window), f"openbox to minimise the {name}", timeout=1)
+        step(f"openbox minimised the {name}")
+    except Failure:
+        step(f"the {name} was back before it was seen minimised")
+    wait_until(lambda: w.x.is_shown(window), f"the {name} to be shown again")
+    time.sleep(0.5)  # a late minimise would still leave it hidden now
+    expect(w.x.is_shown(window), f"the {name} is minimised")
+    w.x.wait_focus(window)
+
+
+def no_minimise_box(w):
+    """Neither the intro nor About, which have no minimise box, stays minimised."""
+    run = w.start()
+    intro = w.x.wait_window(INTRO_TITLE)
+    w.x.wait_focus(intro)
+    minimise_undone(w, intro, "intro")
+    w.continue_intro()
+    main = w.x.wait_window(MAIN_TITLE)
+    w.x.wait_focus(main)
+    w.x.key("ctrl+F2")
+    about = w.x.wait_window(ABOUT_TITLE)
+    w.x.wait_focus(about)
+    minimise_undone(w, about, "About dialog")
+    w.x.key("Return")
+    w.x.wait_gone(ABOUT_TITLE)
+    wait_until(lambda: w.x.is_shown(main), "the main dialog to come back after About")
+    w.x.wait_focus(main)
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+
+
+SCENARIOS = (centred_frames, no_minimise_box)

@@ -180,8 +180,11 @@ TEST_F(QtPlatformTest, CloseRequestBecomesTheChosenCommandOrNothing) {
     EXPECT_EQ(Commands()[0].command, 102);
 }
 
+constexpr DialogTemplate kMinimizable{
+    3, kPopupCaption | ws::kMinimizeBox, "Minimizable", "Helv", 8, 8, 8, 180, 90, kControls};
+
 TEST_F(QtPlatformTest, WindowManagerMinimiseAndRestoreArriveAsSysCommands) {
-    qt::QtDialog* dialog = Create(kDialog);
+    qt::QtDialog* dialog = Create(kMinimizable);
     ASSERT_NE(dialog, nullptr);
     dialog->Window()->setWindowState(Qt::WindowMinimized);
     ASSERT_FALSE(log.empty());
@@ -199,6 +202,17 @@ TEST_F(QtPlatformTest, WindowManagerMinimiseAndRestoreArriveAsSysCommands) {
     EXPECT_EQ(log.back().sysCommand, SysCommand::Restore);
     EXPECT_FALSE(dialog->IsMinimized());
     EXPECT_GE(dialog->WindowRect().right - dialog->WindowRect().left, 100);
+}
+
+TEST_F(QtPlatformTest, WindowManagerMinimiseOfADialogWithoutMinimiseBoxIsUndone) {
+    qt::QtDialog* dialog = Create(kDialog);
+    ASSERT_NE(dialog, nullptr);
+    log.clear();
+    dialog->Window()->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(log.empty()) << "no minimise command reaches the procedure";
+    EXPECT_FALSE(dialog->IsMinimized());
+    QTRY_VERIFY(!dialog->Window()->isMinimized());
+    EXPECT_TRUE(dialog->IsVisible());
 }
 
 TEST_F(QtPlatformTest, TopmostSurvivesTheNewNativeWindow) {
