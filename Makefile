@@ -6,10 +6,11 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              libgtest-dev libgmock-dev googletest libbenchmark-dev \
              xvfb openbox xdotool x11-utils x11-xserver-utils libx11-dev \
              imagemagick librsvg2-bin fonts-dejavu-core clang-format clang-tidy python3 \
-             ntfs-3g attr
+             ntfs-3g attr \
+             dpkg-dev fakeroot file groff-base desktop-file-utils appstream lintian
 SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps build test test-fast test-asan bench run screenshots format lint clean
+.PHONY: deps build test test-fast test-asan bench run package screenshots format lint clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -42,8 +43,24 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	bench/compare.sh build/release
 
-run: deps build
-	@if [ -x build/zarvelin ]; then ./build/zarvelin; else echo "The program is not built yet: only the engine exists so far."; fi
+# Only the program and its control module, not the tests and benchmarks.
+run: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS) --target zarvelin bwcc
+	./build/zarvelin
+
+# A release build without tests, with Debian's hardening flags, packed by CPack into
+# build/package/zarvelin_<version>_<arch>.deb.
+DEB_CXXFLAGS = $(shell dpkg-buildflags --get CPPFLAGS 2>/dev/null) $(shell dpkg-buildflags --get CXXFLAGS 2>/dev/null)
+DEB_CFLAGS   = $(shell dpkg-buildflags --get CPPFLAGS 2>/dev/null) $(shell dpkg-buildflags --get CFLAGS 2>/dev/null)
+DEB_LDFLAGS  = $(shell dpkg-buildflags --get LDFLAGS 2>/dev/null)
+package: deps
+	cmake --preset package -DCMAKE_CXX_FLAGS="$(DEB_CXXFLAGS)" -DCMAKE_C_FLAGS="$(DEB_CFLAGS)" \
+	      -DCMAKE_EXE_LINKER_FLAGS="$(DEB_LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(DEB_LDFLAGS)" \
+	      -DCMAKE_MODULE_LINKER_FLAGS="$(DEB_LDFLAGS)" >/dev/null
+	cmake --build --preset package -j $(JOBS)
+	rm -f build/package/zarvelin_*.deb
+	cpack --preset package
 
 screenshots: build
 	QT_QPA_PLATFORM=offscreen ./build/render_screenshots build/screenshots

@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zarvelin: %s\n", reason.c_str());
         return 1;
     }
+    // The window class (WM_CLASS "zarvelin", "Zarvelin") and the Wayland app id follow these,
+    // and the desktop entry names the same.
+    QApplication::setApplicationName(QStringLiteral("zarvelin"));
+    QApplication::setApplicationVersion(QStringLiteral(ZV_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral(ZV_APP_ID));
     const QApplication application(argc, argv);
     zv::qt::QtWindowSystem platform;
     return ExitStatus(zv::WinMain(platform));

@@ -23,6 +23,7 @@ ControlClassRegistry& ControlClassRegistry::Instance() {
 
 void ControlClassRegistry::Register(std::string_view className, ControlFactory factory) {
     factories_[FoldedName(className)] = std::move(factory);
+    ++registrations_;
 }
 
 void ControlClassRegistry::Unregister(std::string_view className) {

@@ -31,11 +31,14 @@ class ControlClassRegistry {
 
     // Controls made by registered factories that still exist.
     int LiveControls() const { return liveControls_; }
+    // Grows with every Register, so a loader can tell whether a module registered anything.
+    unsigned long Registrations() const { return registrations_; }
 
   private:
     ControlClassRegistry() = default;
     std::map<std::string, ControlFactory> factories_;
     int liveControls_ = 0;
+    unsigned long registrations_ = 0;
 };
 
 }  // namespace zv::qt

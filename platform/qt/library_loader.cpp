@@ -1,13 +1,29 @@
 // The library loader.
 #include "platform/qt/library_loader.h"
 
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "platform/qt/control_registry.h"
 
 namespace zv::qt {
+namespace {
+
+// A module mapped already ran its registrations when it was first mapped.
+bool IsMapped(const QString& path) {
+    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return false;
+    }
+    dlclose(handle);
+    return true;
+}
+
+}  // namespace
 
 QString ModuleFileName(std::string_view dllName) {
     QString name = QString::fromUtf8(dllName.data(), static_cast<qsizetype>(dllName.size()));
@@ -31,13 +47,24 @@ LibraryHandle LibraryLoader::Load(std::string_view dllName) {
     if (file.isEmpty()) {
         return kLibraryNotFound;
     }
+    const ControlClassRegistry& registry = ControlClassRegistry::Instance();
     for (const QString& directory : directories_) {
+        // A relative directory would be the current directory's.
+        if (QDir::isRelativePath(directory)) {
+            continue;
+        }
         const QString path = QDir(directory).filePath(file);
         if (!QFileInfo(path).isFile()) {
             continue;
         }
+        const bool mappedBefore = IsMapped(path);
+        const auto registrationsBefore = registry.Registrations();
         auto library = std::make_unique<QLibrary>(path);
         if (!library->load()) {
+            return kLibraryBadFormat;
+        }
+        if (!mappedBefore && registry.Registrations() == registrationsBefore) {
+            library->unload();
             return kLibraryBadFormat;
         }
         const LibraryHandle handle = next_++;
@@ -59,12 +86,16 @@ void LibraryLoader::Free(LibraryHandle handle) {
     loaded_.erase(it);
 }
 
+QStringList LibraryLoader::DirectoriesFor(const QString& executableDirectory) {
+    if (executableDirectory.isEmpty() || QDir::isRelativePath(executableDirectory)) {
+        return {};
+    }
+    return {QDir::cleanPath(executableDirectory),
+            QDir::cleanPath(executableDirectory + u'/' + QStringLiteral(ZV_LIBDIR_FROM_BINDIR))};
+}
+
 QStringList LibraryLoader::DefaultDirectories() {
-    QStringList directories{QCoreApplication::applicationDirPath()};
-#ifdef ZV_INSTALLED_LIBRARY_DIR
-    directories << QStringLiteral(ZV_INSTALLED_LIBRARY_DIR);
-#endif
-    return directories;
+    return DirectoriesFor(QCoreApplication::applicationDirPath());
 }
 
 }  // namespace zv::qt

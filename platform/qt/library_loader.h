@@ -20,7 +20,8 @@ inline constexpr LibraryHandle kLibraryBadFormat = 11;
 QString ModuleFileName(std::string_view dllName);
 
 // Looks in each directory in order (the executable's, then the installed library directory);
-// never in the current directory or a search path, so a file planted there is never loaded.
+// never in the current directory or a search path, so a file planted there is never loaded. A
+// module that loads but registers no control class counts as not loaded.
 class LibraryLoader {
   public:
     explicit LibraryLoader(QStringList directories) : directories_(std::move(directories)) {}
@@ -33,6 +34,9 @@ class LibraryLoader {
     LibraryHandle Load(std::string_view dllName);
     void Free(LibraryHandle handle);
 
+    // Beside the executable (the build tree), then the private library directory reached from
+    // it the way the install lays them out; nothing for an empty or relative directory.
+    static QStringList DirectoriesFor(const QString& executableDirectory);
     static QStringList DefaultDirectories();
 
   private:

@@ -29,20 +29,25 @@ std::string LongHelpPage() {
     return page + "<p><a name=\"end\">The end</a></p></body></html>";
 }
 
+// The installed layout: the executable in bin/, its help where the install puts it from there.
 class HelpViewerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::ofstream(temp_.path() / kHelpFile) << LongHelpPage();
-        std::ofstream(temp_.path() / "other.html") << "<p>Not help</p>";
+        std::filesystem::create_directories(dataDir_);
+        std::filesystem::create_directories(workDir_);
+        std::ofstream(dataDir_ / kHelpFile) << LongHelpPage();
+        std::ofstream(dataDir_ / "other.html") << "<p>Not help</p>";
     }
 
     TempDir temp_;
-    ScopedCurrentDirectory inTemp_{temp_.path()};
+    const std::filesystem::path binDir_ = temp_.path() / "bin";
+    const std::filesystem::path dataDir_ = (binDir_ / ZV_DATADIR_FROM_BINDIR).lexically_normal();
+    const std::filesystem::path workDir_ = temp_.path() / "work";
     QWidget owner_;
-    qt::HelpViewer viewer_;
+    qt::HelpViewer viewer_{binDir_};
 };
 
-TEST_F(HelpViewerTest, ShowsContentsOfFileInCurrentDirectory) {
+TEST_F(HelpViewerTest, ShowsTheContentsPage) {
     ASSERT_TRUE(viewer_.ShowContents(&owner_, kHelpFile));
     QTextBrowser* window = viewer_.WindowFor(&owner_);
     ASSERT_NE(window, nullptr);
@@ -56,17 +61,62 @@ TEST_F(HelpViewerTest, ShowsContentsOfFileInCurrentDirectory) {
 }
 
 TEST_F(HelpViewerTest, RefusesNamesWithADirectoryAndMissingFiles) {
-    const std::string absolute = (temp_.path() / kHelpFile).string();
-    std::filesystem::create_directory(temp_.path() / "sub");
-    std::ofstream(temp_.path() / "sub" / kHelpFile) << "<p>x</p>";
+    const std::string absolute = (dataDir_ / kHelpFile).string();
+    std::filesystem::create_directory(dataDir_ / "sub");
+    std::ofstream(dataDir_ / "sub" / kHelpFile) << "<p>x</p>";
     for (const std::string& name :
          {absolute, std::string("./zarvelin.hlp"), std::string("sub/zarvelin.hlp"),
-          std::string("../zarvelin.hlp"), std::string(""), std::string("."), std::string("sub"),
-          std::string("missing.hlp")}) {
+          std::string("../zarvelin/zarvelin.hlp"), std::string(""), std::string("."),
+          std::string("sub"), std::string("missing.hlp")}) {
         EXPECT_FALSE(viewer_.ShowContents(&owner_, name)) << name;
-        EXPECT_EQ(qt::FindHelpFile(name), std::filesystem::path{}) << name;
+        EXPECT_EQ(qt::FindHelpFile(name, binDir_), std::filesystem::path{}) << name;
     }
     EXPECT_EQ(viewer_.WindowFor(&owner_), nullptr);
+}
+
+// Beside the executable first (the build tree), then the installed data directory reached from
+// it; the current directory never, so a stray file there cannot stand in for the help.
+TEST_F(HelpViewerTest, LooksRelativeToTheExecutableOnly) {
+    struct Case {
+        const char* name;
+        bool besideExecutable;
+        bool inDataDirectory;
+        const char* want;  // "bin", "data" or "" for nothing found
+    };
+    const Case cases[] = {
+        {"installed", false, true, "data"},
+        {"build tree", true, false, "bin"},
+        {"both: beside the executable wins", true, true, "bin"},
+        {"only a stray file in the current directory", false, false, ""},
+    };
+    const ScopedCurrentDirectory inWork(workDir_);
+    std::ofstream(workDir_ / kHelpFile) << "<p>stray</p>";
+    std::filesystem::create_directories(binDir_);
+    for (const Case& c : cases) {
+        std::filesystem::remove(binDir_ / kHelpFile);
+        std::filesystem::remove(dataDir_ / kHelpFile);
+        if (c.besideExecutable) {
+            std::ofstream(binDir_ / kHelpFile) << "<p>bin</p>";
+        }
+        if (c.inDataDirectory) {
+            std::ofstream(dataDir_ / kHelpFile) << "<p>data</p>";
+        }
+        const std::string want = c.want;
+        const std::filesystem::path expected = want == "bin"    ? binDir_ / kHelpFile
+                                               : want == "data" ? dataDir_ / kHelpFile
+                                                                : std::filesystem::path{};
+        EXPECT_EQ(qt::FindHelpFile(kHelpFile, binDir_), expected) << c.name;
+    }
+}
+
+TEST_F(HelpViewerTest, SkipsWhatIsNotAFileAndRefusesARelativeExecutableDirectory) {
+    std::filesystem::create_directories(binDir_ / kHelpFile);
+    EXPECT_EQ(qt::FindHelpFile(kHelpFile, binDir_), dataDir_ / kHelpFile)
+        << "a directory of that name beside the executable is passed over";
+
+    const ScopedCurrentDirectory inRoot(temp_.path());
+    EXPECT_EQ(qt::FindHelpFile(kHelpFile, "bin"), std::filesystem::path{});
+    EXPECT_EQ(qt::FindHelpFile(kHelpFile, ""), std::filesystem::path{});
 }
 
 TEST_F(HelpViewerTest, FollowsLinksWithinTheFileOnly) {

@@ -53,32 +53,40 @@ std::unique_ptr<QTextBrowser> MakeWindow() {
 
 }  // namespace
 
-std::filesystem::path FindHelpFile(std::string_view file) {
-    if (!IsBareFileName(file)) {
+std::filesystem::path FindHelpFile(std::string_view file,
+                                   const std::filesystem::path& executableDirectory) {
+    if (!IsBareFileName(file) || !executableDirectory.is_absolute()) {
         return {};
     }
-    std::error_code error;
-    std::filesystem::path places[] = {
-        std::filesystem::current_path(error),
-        QCoreApplication::instance() != nullptr
-            ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
-            : std::filesystem::path{},
-        ZV_HELP_DATA_DIR,
+    const std::filesystem::path places[] = {
+        executableDirectory,
+        (executableDirectory / ZV_DATADIR_FROM_BINDIR).lexically_normal(),
     };
     for (const std::filesystem::path& place : places) {
-        if (!place.empty() && IsRegularFile(place / file)) {
+        if (IsRegularFile(place / file)) {
             return place / file;
         }
     }
     return {};
 }
 
+std::filesystem::path FindHelpFile(std::string_view file) {
+    if (QCoreApplication::instance() == nullptr) {
+        return {};
+    }
+    return FindHelpFile(file, QCoreApplication::applicationDirPath().toStdString());
+}
+
 HelpViewer::HelpViewer() = default;
+
+HelpViewer::HelpViewer(std::filesystem::path executableDirectory)
+    : executableDirectory_(std::move(executableDirectory)) {}
 
 HelpViewer::~HelpViewer() = default;
 
 bool HelpViewer::ShowContents(QWidget* owner, std::string_view file) {
-    const std::filesystem::path path = FindHelpFile(file);
+    const std::filesystem::path path =
+        executableDirectory_ ? FindHelpFile(file, *executableDirectory_) : FindHelpFile(file);
     if (path.empty() || !QFile(QString::fromStdString(path.string())).open(QIODevice::ReadOnly)) {
         return false;
     }
