@@ -51,9 +51,10 @@ run: deps
 
 # A release build without tests, with Debian's hardening flags, packed by CPack into
 # build/package/zarvelin_<version>_<arch>.deb.
-DEB_CXXFLAGS = $(shell dpkg-buildflags --get CPPFLAGS 2>/dev/null) $(shell dpkg-buildflags --get CXXFLAGS 2>/dev/null)
-DEB_CFLAGS   = $(shell dpkg-buildflags --get CPPFLAGS 2>/dev/null) $(shell dpkg-buildflags --get CFLAGS 2>/dev/null)
-DEB_LDFLAGS  = $(shell dpkg-buildflags --get LDFLAGS 2>/dev/null)
+BUILDFLAGS   = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+DEB_CXXFLAGS = $(shell $(BUILDFLAGS) CPPFLAGS 2>/dev/null) $(shell $(BUILDFLAGS) CXXFLAGS 2>/dev/null)
+DEB_CFLAGS   = $(shell $(BUILDFLAGS) CPPFLAGS 2>/dev/null) $(shell $(BUILDFLAGS) CFLAGS 2>/dev/null)
+DEB_LDFLAGS  = $(shell $(BUILDFLAGS) LDFLAGS 2>/dev/null)
 package: deps
 	cmake --preset package -DCMAKE_CXX_FLAGS="$(DEB_CXXFLAGS)" -DCMAKE_C_FLAGS="$(DEB_CFLAGS)" \
 	      -DCMAKE_EXE_LINKER_FLAGS="$(DEB_LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(DEB_LDFLAGS)" \
