@@ -13,6 +13,8 @@
 
 #include <QTimer>
 
+#include <cstdio>
+
 namespace zv::qt {
 
 bool QtWindowSystem::GetOpenFileName(OpenFileName& record) {
@@ -57,8 +59,14 @@ bool QtWindowSystem::LoadAccelerators(int tableId) {
 }
 
 std::filesystem::path QtWindowSystem::RuntimeDir() {
-    if (runtimeDir_.empty()) {
-        runtimeDir_ = RuntimeDirectory();
+    if (runtimeDir_.empty() && !runtimeDirChecked_) {
+        runtimeDirChecked_ = true;
+        const DirectoryCheck check = CheckRuntimeDirectory();
+        runtimeDir_ = check.dir;
+        // The program runs on without the guard; whoever started it should know why.
+        if (const std::string line = GuardOffLine(check); !line.empty()) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
     }
     return runtimeDir_;
 }
@@ -90,14 +98,16 @@ void QtWindowSystem::PublishRunningCopy(Dialog* dialog) {
     if (runningCopy_ == nullptr) {
         runningCopy_ = std::make_unique<RunningCopyChannel>(RuntimeDir());
     }
+    // A copy kept off the channel by another one takes it once that one has gone.
     runningCopy_->Publish([this, dialog] {
         QtDialog* main = AsQtDialog(dialog);
         if (main == nullptr) {
-            return;
+            return false;  // its main dialog is gone: nothing to bring forward
         }
         main->Show(ShowCommand::Restore);
         main->Window()->raise();
         main->Window()->activateWindow();
+        return true;
     });
 }
 

@@ -78,6 +78,7 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     std::unique_ptr<QObject> context_;  // owns queued calls, so none outlives this
     std::unique_ptr<ModalPrompts> prompts_;
     std::filesystem::path runtimeDir_;
+    bool runtimeDirChecked_ = false;  // the per-user directory is looked for once
     LibraryLoader libraries_;
     AcceleratorFilter accelerators_;
     std::unique_ptr<HelpViewer> help_;

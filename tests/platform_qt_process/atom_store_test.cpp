@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 
@@ -82,6 +84,26 @@ TEST_F(AtomStoreTest, DamagedFileIsNotTrustedAndIsStartedAfresh) {
     const Atom atom = atoms_.Add(kName);
     ASSERT_NE(atom, 0U);
     EXPECT_EQ(atoms_.ReferenceCount(atom), 1U);
+}
+
+// Run in a helper, so that a start-up that would block fails the test instead of hanging it.
+TEST_F(AtomStoreTest, AnythingButAPlainFileIsADamagedTable) {
+    const std::filesystem::path table = temp_.path() / "atoms";
+    ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+    EXPECT_EQ(RunHelper(HelperArguments("find", temp_.path(), {kName})).output, "0");
+    const HelperResult added = RunHelper(HelperArguments("add", temp_.path(), {kName}));
+    ASSERT_EQ(added.exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(table)) << "the damaged table was not replaced";
+    EXPECT_EQ(std::to_string(atoms_.Find(kName)), added.output);
+
+    // A link there is not followed, and a lock file of another kind does not hang anyone.
+    std::filesystem::remove(table);
+    std::filesystem::create_symlink("/dev/zero", table);
+    EXPECT_EQ(atoms_.Find(kName), 0U);
+    const std::filesystem::path lock = temp_.path() / "atoms.lock";
+    std::filesystem::remove(lock);
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    EXPECT_NE(RunHelper(HelperArguments("add", temp_.path(), {kName})).exitCode, -1);
 }
 
 TEST_F(AtomStoreTest, AtomOfAnotherProcessIsSharedAndCounted) {

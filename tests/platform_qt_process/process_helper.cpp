@@ -2,9 +2,11 @@
 //   add DIR NAME [TIMES]   prints the atom (the last one)
 //   find DIR NAME          prints the atom or 0
 //   delete DIR ATOM
-//   publish DIR            prints "ready", then "forward" for every request, until killed
+//   publish DIR            prints "ready" once it listens ("waiting" first while another copy
+//                          does), then "forward" for every request, until killed
 //   bring-forward DIR      exit code 0 when the running copy came forward, else 1
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,14 +19,25 @@ namespace {
 
 int Publish(const char* dir) {
     zv::qt::RunningCopyChannel channel(dir);
-    if (!channel.Publish([] {
-            std::puts("forward");
-            std::fflush(stdout);
-        })) {
-        return 2;
-    }
-    std::puts("ready");
+    const bool listening = channel.Publish([] {
+        std::puts("forward");
+        std::fflush(stdout);
+        return true;
+    });
+    // "waiting" when another copy holds the channel; "ready" once this one listens.
+    std::puts(listening ? "ready" : "waiting");
     std::fflush(stdout);
+    QTimer poll;
+    if (!listening) {
+        QObject::connect(&poll, &QTimer::timeout, [&channel, &poll] {
+            if (channel.Listening()) {
+                std::puts("ready");
+                std::fflush(stdout);
+                poll.stop();
+            }
+        });
+        poll.start(20);
+    }
     return QCoreApplication::exec();
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "tests/platform_qt_process/process_runner.h"
 #include "tests/platform_qt_process/temp_dir.h"
@@ -67,7 +68,10 @@ class RunningCopyChannelTest : public ::testing::Test {
 
 TEST_F(RunningCopyChannelTest, LaterStartBringsPublishedCopyForward) {
     int calls = 0;
-    ASSERT_TRUE(channel_.Publish([&calls] { ++calls; }));
+    ASSERT_TRUE(channel_.Publish([&calls] {
+        ++calls;
+        return true;
+    }));
     QProcess later;
     StartHelper(later, HelperArguments("bring-forward", temp_.path()));
     EXPECT_EQ(FinishWhileServing(later), 0);
@@ -85,14 +89,14 @@ TEST_F(RunningCopyChannelTest, FindsCopyRunningInAnotherProcess) {
 TEST_F(RunningCopyChannelTest, LiveCopysSocketIsNotTaken) {
     QProcess running;
     StartPublisher(running);
-    EXPECT_FALSE(channel_.Publish([] {}));
+    EXPECT_FALSE(channel_.Publish([] { return true; }));
     EXPECT_TRUE(channel_.BringForward()) << "the first copy still answers";
 }
 
 TEST_F(RunningCopyChannelTest, NothingListeningGivesFalse) {
     EXPECT_FALSE(channel_.BringForward());
     EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).BringForward());
-    EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).Publish([] {}));
+    EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).Publish([] { return true; }));
 }
 
 TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
@@ -101,7 +105,10 @@ TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
     EXPECT_FALSE(channel_.BringForward());
 
     int calls = 0;
-    ASSERT_TRUE(channel_.Publish([&calls] { ++calls; }));
+    ASSERT_TRUE(channel_.Publish([&calls] {
+        ++calls;
+        return true;
+    }));
     QProcess later;
     StartHelper(later, HelperArguments("bring-forward", temp_.path()));
     EXPECT_EQ(FinishWhileServing(later), 0);
@@ -120,7 +127,10 @@ TEST_F(RunningCopyChannelTest, SilentListenerGivesFalseWithinItsBound) {
 
 TEST_F(RunningCopyChannelTest, OtherRequestsAreIgnored) {
     int calls = 0;
-    ASSERT_TRUE(channel_.Publish([&calls] { ++calls; }));
+    ASSERT_TRUE(channel_.Publish([&calls] {
+        ++calls;
+        return true;
+    }));
     for (const QByteArray& request : {QByteArray("hello\n"), QByteArray(200, 'x')}) {
         QLocalSocket client;
         client.connectToServer(QString::fromStdString(channel_.SocketPath().string()));
@@ -135,10 +145,59 @@ TEST_F(RunningCopyChannelTest, OtherRequestsAreIgnored) {
     EXPECT_EQ(calls, 0);
 }
 
+// A copy that could not publish because another held the channel takes it when that one ends,
+// cleanly or not, and can then be brought forward.
+TEST_F(RunningCopyChannelTest, CopyKeptOffTakesTheChannelOnceItIsFree) {
+    auto first = std::make_unique<qt::RunningCopyChannel>(temp_.path());
+    ASSERT_TRUE(first->Publish([] { return true; }));
+    int calls = 0;
+    EXPECT_FALSE(channel_.Publish([&calls] {
+        ++calls;
+        return true;
+    }));
+    first.reset();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return channel_.Listening(); }, 20000));
+    QProcess later;
+    StartHelper(later, HelperArguments("bring-forward", temp_.path()));
+    EXPECT_EQ(FinishWhileServing(later), 0);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(RunningCopyChannelTest, CopyKeptOffTakesOverFromACrashedCopy) {
+    QProcess running;
+    StartPublisher(running);
+    QProcess keptOff;
+    StartHelper(keptOff, HelperArguments("publish", temp_.path()));
+    ASSERT_TRUE(keptOff.waitForReadyRead(20000));
+    EXPECT_EQ(keptOff.readLine().trimmed(), "waiting");
+    running.kill();  // its socket file stays behind
+    ASSERT_TRUE(running.waitForFinished(20000));
+    ASSERT_TRUE(std::filesystem::exists(channel_.SocketPath()));
+
+    ASSERT_TRUE(keptOff.waitForReadyRead(20000));
+    EXPECT_EQ(keptOff.readLine().trimmed(), "ready");
+    EXPECT_TRUE(channel_.BringForward());
+    ASSERT_TRUE(keptOff.waitForReadyRead(5000));
+    EXPECT_EQ(keptOff.readLine().trimmed(), "forward");
+}
+
+// A copy whose main dialog is gone says no, and the later start goes on by itself.
+TEST_F(RunningCopyChannelTest, NoAnswerWhenNothingCameForward) {
+    int calls = 0;
+    ASSERT_TRUE(channel_.Publish([&calls] {
+        ++calls;
+        return false;
+    }));
+    QProcess later;
+    StartHelper(later, HelperArguments("bring-forward", temp_.path()));
+    EXPECT_EQ(FinishWhileServing(later), 1);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(RunningCopyChannelTest, ClosingTheChannelWithdrawsIt) {
     {
         qt::RunningCopyChannel running(temp_.path());
-        ASSERT_TRUE(running.Publish([] {}));
+        ASSERT_TRUE(running.Publish([] { return true; }));
     }
     EXPECT_FALSE(std::filesystem::exists(channel_.SocketPath()));
     EXPECT_FALSE(channel_.BringForward());

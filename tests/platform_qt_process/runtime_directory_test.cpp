@@ -72,6 +72,8 @@ TEST(RuntimeDirectory, RelativeXdgRuntimeDirIsIgnored) {
 struct RefusedCase {
     const char* name;
     void (*make)(const fs::path& dir);
+    qt::DirectoryRefusal refusal;
+    const char* why;  // in the line for standard error
 };
 
 void PrintTo(const RefusedCase& row, std::ostream* out) {
@@ -80,43 +82,63 @@ void PrintTo(const RefusedCase& row, std::ostream* out) {
 
 class RuntimeDirectoryRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
+// Refused, and the one line says that the guard is off, where and why.
 TEST_P(RuntimeDirectoryRefuses, DirectoryOthersCouldReach) {
     TempDir temp;
     const fs::path dir = temp.path() / "zarvelin";
     GetParam().make(dir);
     EXPECT_EQ(qt::PrivateDirectory(dir), fs::path{});
     const ScopedEnv env("XDG_RUNTIME_DIR", temp.path().c_str());
-    EXPECT_EQ(qt::RuntimeDirectory(), fs::path{});
+    const qt::DirectoryCheck check = qt::CheckRuntimeDirectory();
+    EXPECT_EQ(check.dir, fs::path{});
+    EXPECT_EQ(check.tried, dir);
+    EXPECT_EQ(check.refusal, GetParam().refusal);
+    const std::string line = qt::GuardOffLine(check);
+    EXPECT_NE(line.find("guard"), std::string::npos) << line;
+    EXPECT_NE(line.find(dir.string() + " " + GetParam().why), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RuntimeDirectoryRefuses,
-                         ::testing::Values(RefusedCase{"OpenToOthers",
-                                                       [](const fs::path& dir) {
-                                                           fs::create_directory(dir);
-                                                           fs::permissions(dir, fs::perms(0755));
-                                                       }},
-                                           RefusedCase{"WritableByGroup",
-                                                       [](const fs::path& dir) {
-                                                           fs::create_directory(dir);
-                                                           fs::permissions(dir, fs::perms(0770));
-                                                       }},
-                                           RefusedCase{"SymlinkToPrivateDirectory",
-                                                       [](const fs::path& dir) {
-                                                           const fs::path real =
-                                                               dir.parent_path() / "real";
-                                                           fs::create_directory(real);
-                                                           fs::permissions(real, fs::perms(0700));
-                                                           fs::create_directory_symlink(real, dir);
-                                                       }},
-                                           RefusedCase{"PlainFile",
-                                                       [](const fs::path& dir) {
-                                                           std::ofstream(dir) << "x";
-                                                       }}),
-                         [](const auto& row) { return std::string(row.param.name); });
+void MakeWithMode(const fs::path& dir, fs::perms mode) {
+    fs::create_directory(dir);
+    fs::permissions(dir, mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RuntimeDirectoryRefuses,
+    ::testing::Values(RefusedCase{"OpenToOthers",
+                                  [](const fs::path& dir) { MakeWithMode(dir, fs::perms(0755)); },
+                                  qt::DirectoryRefusal::OpenToOthers, "is open to other users"},
+                      RefusedCase{"WritableByGroup",
+                                  [](const fs::path& dir) { MakeWithMode(dir, fs::perms(0770)); },
+                                  qt::DirectoryRefusal::OpenToOthers, "is open to other users"},
+                      RefusedCase{"SymlinkToPrivateDirectory",
+                                  [](const fs::path& dir) {
+                                      const fs::path real = dir.parent_path() / "real";
+                                      MakeWithMode(real, fs::perms(0700));
+                                      fs::create_directory_symlink(real, dir);
+                                  },
+                                  qt::DirectoryRefusal::SymbolicLink, "is a symbolic link"},
+                      RefusedCase{"PlainFile",
+                                  [](const fs::path& dir) { std::ofstream(dir) << "x"; },
+                                  qt::DirectoryRefusal::NotADirectory, "is not a directory"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RuntimeDirectory, MissingParentIsRefused) {
     TempDir temp;
-    EXPECT_EQ(qt::PrivateDirectory(temp.path() / "absent" / "zarvelin"), fs::path{});
+    const ScopedEnv env("XDG_RUNTIME_DIR", (temp.path() / "absent").c_str());
+    const qt::DirectoryCheck check = qt::CheckRuntimeDirectory();
+    EXPECT_EQ(check.dir, fs::path{});
+    EXPECT_EQ(check.refusal, qt::DirectoryRefusal::CannotCreate);
+    EXPECT_NE(qt::GuardOffLine(check).find(temp.path().string() + "/absent/zarvelin cannot"),
+              std::string::npos);
+}
+
+TEST(RuntimeDirectory, AcceptedDirectoryGivesNoLine) {
+    TempDir temp;
+    const qt::DirectoryCheck check = qt::CheckPrivateDirectory(temp.path() / "zarvelin");
+    EXPECT_EQ(check.refusal, qt::DirectoryRefusal::None);
+    EXPECT_EQ(qt::GuardOffLine(check), "");
 }
 
 TEST(RuntimeDirectory, DirectoryOfAnotherUserIsRefused) {
@@ -128,7 +150,11 @@ TEST(RuntimeDirectory, DirectoryOfAnotherUserIsRefused) {
     fs::create_directory(dir);
     fs::permissions(dir, fs::perms(0700));
     ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(qt::PrivateDirectory(dir), fs::path{});
+    const qt::DirectoryCheck check = qt::CheckPrivateDirectory(dir);
+    EXPECT_EQ(check.dir, fs::path{});
+    EXPECT_EQ(check.refusal, qt::DirectoryRefusal::OtherUser);
+    EXPECT_NE(qt::GuardOffLine(check).find(dir.string() + " belongs to another user"),
+              std::string::npos);
 }
 
 }  // namespace

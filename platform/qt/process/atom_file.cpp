@@ -104,9 +104,15 @@ std::string FormatAtomTable(const AtomTable& table) {
 }
 
 std::optional<std::string> ReadAtomFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Never a wait: a FIFO or anything else but a plain file counts as a damaged table.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
     }
     std::string text;
     char buffer[4096];

@@ -19,7 +19,9 @@ constexpr auto kLockWait = std::chrono::seconds(2);
 }  // namespace
 
 FileLock::FileLock(const std::filesystem::path& lockFile, Mode mode) {
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Whatever is found under the name, opening it never waits.
+    const int fd = ::open(lockFile.c_str(),
+                          O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return;
     }

@@ -6,7 +6,13 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <utility>
 
@@ -17,6 +23,8 @@ namespace zv::qt {
 namespace {
 
 constexpr int kWaitMs = 1000;
+// How often a copy kept off the channel by another one looks whether it is free yet.
+constexpr int kRetryMs = 1000;
 // The running copy may be busy for a moment (a message box, a directory run); an answer that is
 // late makes the new start take it for gone, so it gets a little longer than the connect.
 constexpr int kAnswerWaitMs = 2000;
@@ -34,11 +42,24 @@ bool ConnectToSameUser(QLocalSocket& client, const std::filesystem::path& socket
     return client.waitForConnected(kWaitMs) && PeerIsSameUser(client.socketDescriptor());
 }
 
-// A socket file that refuses connections is what a crashed copy leaves behind.
+// A socket file that refuses connections is what a crashed copy leaves behind. Asked without
+// waiting, since a copy that retries asks from its event loop; a full backlog is a live copy.
 bool SomeoneListens(const std::filesystem::path& socket) {
-    QLocalSocket probe;
-    probe.connectToServer(ServerName(socket));
-    return probe.waitForConnected(kWaitMs);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.string().size() >= sizeof address.sun_path) {
+        return true;  // not reachable, so not to be removed either
+    }
+    std::strcpy(address.sun_path, socket.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return true;
+    }
+    const bool refused =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        (errno == ECONNREFUSED || errno == ENOENT);
+    ::close(fd);
+    return !refused;
 }
 
 // Reads one line within the deadline; empty when none arrives or it is too long.
@@ -62,14 +83,35 @@ std::filesystem::path RunningCopyChannel::SocketPath() const {
     return dir_.empty() ? std::filesystem::path{} : dir_ / "running-copy";
 }
 
-bool RunningCopyChannel::Publish(std::function<void()> bringForward) {
+bool RunningCopyChannel::Publish(std::function<bool()> bringForward) {
     bringForward_ = std::move(bringForward);
-    if (server_ && server_->isListening()) {
+    if (Listening()) {
         return true;
     }
     if (dir_.empty()) {
         return false;
     }
+    if (Listen()) {
+        return true;
+    }
+    if (!retry_) {
+        retry_ = std::make_unique<QTimer>();
+        retry_->setInterval(kRetryMs);
+        QObject::connect(retry_.get(), &QTimer::timeout, retry_.get(), [this] {
+            if (Listen()) {
+                retry_->stop();
+            }
+        });
+    }
+    retry_->start();
+    return false;
+}
+
+bool RunningCopyChannel::Listening() const {
+    return server_ && server_->isListening();
+}
+
+bool RunningCopyChannel::Listen() {
     // Two copies starting together must not both take a socket file for stale and remove the
     // other's fresh one.
     const FileLock lock(dir_ / "running-copy.lock", FileLock::Mode::Exclusive);
@@ -113,8 +155,7 @@ void RunningCopyChannel::AcceptPending() {
                 return;
             }
             const bool asked = socket->readLine(kMaxLine + 1) == kRequest;
-            if (asked && bringForward_) {
-                bringForward_();
+            if (asked && bringForward_ && bringForward_()) {
                 socket->write(kAnswer);
             }
             socket->disconnectFromServer();

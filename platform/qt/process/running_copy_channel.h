@@ -6,6 +6,7 @@
 #include <memory>
 
 class QLocalServer;
+class QTimer;
 
 namespace zv::qt {
 
@@ -19,9 +20,12 @@ class RunningCopyChannel {
     RunningCopyChannel& operator=(const RunningCopyChannel&) = delete;
 
     // Listens for later starts; each request calls bringForward on this thread (from the event
-    // loop), then answers. A socket file left by a crashed copy is replaced; a live copy's socket
-    // is left alone and false returned. Publishing again replaces the callback.
-    bool Publish(std::function<void()> bringForward);
+    // loop), and answers when it says the copy came forward. A socket file left by a crashed
+    // copy is replaced. While another live copy holds the channel, false is returned and the
+    // channel is tried again from the event loop until it is free, so that every copy that
+    // published can be found once the others are gone. Publishing again replaces the callback.
+    bool Publish(std::function<bool()> bringForward);
+    bool Listening() const;
     // True only when a running copy answered that it came forward; false promptly when nothing
     // listens.
     bool BringForward();
@@ -29,11 +33,13 @@ class RunningCopyChannel {
     std::filesystem::path SocketPath() const;
 
   private:
+    bool Listen();
     void AcceptPending();
 
     std::filesystem::path dir_;
-    std::function<void()> bringForward_;
+    std::function<bool()> bringForward_;
     std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<QTimer> retry_;
 };
 
 }  // namespace zv::qt

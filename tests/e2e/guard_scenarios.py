@@ -1,0 +1,105 @@
+"""Scenarios of the running-copy guard with several copies and an unusable runtime directory."""
+
+import os
+import socket
+
+from harness import Failure, step, wait_until
+from program import INTRO_TITLE, MAIN_TITLE, MainDialog
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def window_of(w, run, title):
+    """The one visible window of that run with that title."""
+    def found():
+        out = w.x.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(run.pid),
+                       "--name", title], check=False).stdout
+        return [int(window) for window in out.split()]
+
+    windows = wait_until(found, f"a window titled {title} of pid {run.pid}")
+    expect(len(windows) == 1, f"{len(windows)} windows titled {title} of pid {run.pid}")
+    step(f"window {windows[0]} titled {title} of pid {run.pid}")
+    return windows[0]
+
+
+def activate(w, window):
+    w.x.run(["xdotool", "windowactivate", str(window)])
+    w.x.wait_focus(window)
+
+
+def continue_intro_of(w, run):
+    activate(w, window_of(w, run, INTRO_TITLE))
+    w.x.key("Return")  # Continue is the default button
+    return MainDialog(w.x, window_of(w, run, MAIN_TITLE))
+
+
+def listens(path):
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        probe.connect(path)
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
+
+
+def second_copy_takes_over(w):
+    """A copy started during another's intro can be brought forward once the first has gone."""
+    first = w.start()
+    window_of(w, first, INTRO_TITLE)
+    second = w.start()  # the first one's main dialog does not exist yet: it runs alongside
+    window_of(w, second, INTRO_TITLE)
+    first_main = continue_intro_of(w, first)
+    second_main = continue_intro_of(w, second)
+
+    activate(w, first_main.window)
+    w.x.key("ctrl+x")
+    expect(first.wait_exit() == 0, "the first copy did not end with status 0")
+    channel = os.path.join(w.runtime_dir, "zarvelin", "running-copy")
+    wait_until(lambda: listens(channel), "the second copy to take the running-copy channel")
+
+    w.x.run(["xdotool", "windowminimize", str(second_main.window)])
+    wait_until(lambda: w.x.is_minimised(second_main.window), "the second copy to be minimised")
+    elsewhere = w.make_dir("elsewhere")
+    third = w.start(cwd=elsewhere)
+    expect(third.wait_exit() == 255, "the third start was not brought to the second copy")
+    wait_until(lambda: w.x.is_shown(second_main.window), "the second copy to be restored")
+    w.x.wait_focus(second_main.window)
+    expect(not w.x.find_windows(INTRO_TITLE), "the third start opened an intro dialog")
+    w.x.key("ctrl+x")
+    expect(second.wait_exit() == 0, "the second copy did not end with status 0")
+
+
+def guard_off(w):
+    """A runtime directory that cannot be trusted: one line on standard error naming it, then
+    the program runs as ever."""
+    guarded = os.path.join(w.runtime_dir, "zarvelin")
+    private = w.make_dir("private")
+    os.chmod(private, 0o700)
+
+    def open_to_others():
+        os.mkdir(guarded)
+        os.chmod(guarded, 0o755)
+
+    def symbolic_link():
+        os.rmdir(guarded)
+        os.symlink(private, guarded)
+
+    for case, make in (("open to others", open_to_others), ("a link", symbolic_link)):
+        make()
+        run, _ = w.open_main()
+        w.x.key("ctrl+x")
+        expect(run.wait_exit() == 0, f"{case}: the program did not end with status 0")
+        with open(run.log_path) as log:
+            lines = [line for line in log.read().splitlines() if guarded in line]
+        expect(len(lines) == 1 and "guard" in lines[0],
+               f"{case}: standard error said {lines!r} about {guarded}")
+        step(f"{case}: {lines[0]}")
+    expect(not os.listdir(private), "the program used a directory reached through a link")
+
+
+SCENARIOS = (second_copy_takes_over, guard_off)
