@@ -26,6 +26,7 @@ class HeadlessDialog final : public Dialog {
     void SetEditSelection(int, EditSelection) override {}
     void LimitText(int, int) override {}
     void Show(ShowCommand) override {}
+    void FocusWindow() override {}
     bool IsVisible() const override { return false; }
     bool IsMinimized() const override { return false; }
     bool IsTopmost() const override { return false; }

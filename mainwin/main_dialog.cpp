@@ -164,9 +164,11 @@ Answer TakeDrop(AppState& app, Dialog& dialog, FileDrop* drop) {
     } else {
         TakeDroppedFile(app, dialog, path);
     }
+    // Shown and given the focus: the window is activated, not only a control inside it.
     dialog.Show(ShowCommand::Show);
     const int focus = dialog.FocusedControl();
     dialog.SetFocus(focus != 0 ? focus : ids::kFileCheckBox);
+    dialog.FocusWindow();
     return Answer::Handled();
 }
 

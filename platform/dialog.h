@@ -148,6 +148,9 @@ class Dialog {
 
     // The window.
     virtual void Show(ShowCommand command) = 0;
+    // Gives the dialog window itself the focus: it becomes the active window, raised, and its
+    // focused control takes the keys.
+    virtual void FocusWindow() = 0;
     virtual bool IsVisible() const = 0;
     virtual bool IsMinimized() const = 0;
     virtual bool IsTopmost() const = 0;

@@ -3,15 +3,21 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 
 #include "platform/dialog.h"
+#include "platform/qt/dialog_window.h"
 
 namespace zv::qt {
 
 DialogEdit::DialogEdit(QWidget* parent, bool upperCase) : QLineEdit(parent), upperCase_(upperCase) {
-    // Files dropped on a field belong to the dialog, not to the field's text.
-    setAcceptDrops(false);
+    // Neither a menu of its own nor one of the dialog: a right click on an enabled edit is the
+    // edit's, which does nothing with it.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setAcceptDrops(true);
 }
 
 void DialogEdit::InsertTyped(QString text) {
@@ -28,9 +34,14 @@ void DialogEdit::InsertTyped(QString text) {
     insert(text);
 }
 
+// A one-line field takes pasted lines joined.
+void DialogEdit::InsertPasted(QString text) {
+    InsertTyped(text.remove(u'\n').remove(u'\r'));
+}
+
 void DialogEdit::keyPressEvent(QKeyEvent* event) {
     if (!isReadOnly() && event->matches(QKeySequence::Paste)) {
-        InsertTyped(QApplication::clipboard()->text().remove(u'\n').remove(u'\r'));
+        InsertPasted(QApplication::clipboard()->text());
         event->accept();
         return;
     }
@@ -43,6 +54,65 @@ void DialogEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+// The middle button pastes the selection where its press put the cursor.
+void DialogEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && clipboard->supportsSelection()) {
+        deselect();
+        InsertPasted(clipboard->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void DialogEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (event->commitString().isEmpty() || isReadOnly()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    // What is being composed is shown as Qt shows it; what is committed is typed text.
+    QInputMethodEvent composing(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&composing);
+    InsertTyped(event->commitString());
+    event->accept();
+}
+
+bool DialogEdit::TakesTextDrop(const QDropEvent& event) const {
+    return !isReadOnly() && event.mimeData() != nullptr && event.mimeData()->hasText() &&
+           LocalFilesOf(event.mimeData()).empty();
+}
+
+// A drag that carries files is left to the dialog window under the edit.
+void DialogEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (TakesTextDrop(*event)) {
+        QLineEdit::dragEnterEvent(event);
+    } else {
+        event->ignore();
+    }
+}
+
+void DialogEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (TakesTextDrop(*event)) {
+        QLineEdit::dragMoveEvent(event);
+    } else {
+        event->ignore();
+    }
+}
+
+void DialogEdit::dropEvent(QDropEvent* event) {
+    if (!TakesTextDrop(*event)) {
+        event->ignore();
+        return;
+    }
+    deselect();
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    InsertPasted(event->mimeData()->text());
+    // A copy, never a move: the source keeps what the limit left out.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void DialogEdit::focusInEvent(QFocusEvent* event) {

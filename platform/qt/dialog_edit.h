@@ -7,8 +7,10 @@
 
 namespace zv::qt {
 
-// Upper case and the typing limit act on what the user types or pastes only: text the program
-// sets is shown as given, so a limited field can still show a longer saved text.
+// Upper case and the typing limit act on all text the user brings in (typing, a paste from the
+// clipboard or the selection, a drop, an input method) and on nothing else: text the program
+// sets is shown as given, so a limited field can still show a longer saved text. The edit has
+// no menu of its own; files dropped on it belong to the dialog.
 class DialogEdit : public QLineEdit {
   public:
     DialogEdit(QWidget* parent, bool upperCase);
@@ -24,11 +26,18 @@ class DialogEdit : public QLineEdit {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void InsertTyped(QString text);
+    void InsertPasted(QString text);
+    bool TakesTextDrop(const QDropEvent& event) const;
 
     bool upperCase_;
     int typingLimit_ = 0;  // 0: no limit beyond Qt's own

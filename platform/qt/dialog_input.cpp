@@ -44,15 +44,8 @@ bool DialogEventFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
             return OnKey(widget, *static_cast<QKeyEvent*>(event));
-        case QEvent::MouseButtonPress: {
-            const auto& mouse = *static_cast<QMouseEvent*>(event);
-            if (mouse.button() != Qt::RightButton || IsEnabledEdit(widget)) {
-                return false;
-            }
-            const QPoint global = mouse.globalPosition().toPoint();
-            dialog_.OnRightButton(dialog_.Window()->mapFromGlobal(global));
-            return true;
-        }
+        case QEvent::MouseButtonPress:
+            return OnMousePress(widget, *static_cast<QMouseEvent*>(event));
         case QEvent::Paint:
             // Styles draw the focus mark only after a focus change by keyboard; a dialog shows
             // it from the first moment, however the focus came.
@@ -64,6 +57,33 @@ bool DialogEventFilter::eventFilter(QObject* watched, QEvent* event) {
         default:
             return false;
     }
+}
+
+// A right click belongs to the window it lands on. The dialog gets it on its own background and
+// through what lets clicks pass (texts, icons, shades, disabled controls); an enabled control
+// keeps it and does nothing with it, so it never reaches the dialog either.
+bool DialogEventFilter::OnMousePress(QWidget* target, const QMouseEvent& mouse) {
+    if (mouse.button() != Qt::RightButton) {
+        return false;
+    }
+    if (!PassesClicksToDialog(target)) {
+        return true;
+    }
+    const QPoint global = mouse.globalPosition().toPoint();
+    dialog_.OnRightButton(dialog_.Window()->mapFromGlobal(global));
+    return true;
+}
+
+bool DialogEventFilter::PassesClicksToDialog(const QWidget* target) const {
+    if (target == dialog_.Window() || !target->isEnabled()) {
+        return true;
+    }
+    for (const DialogControl& control : dialog_.Controls()) {
+        if (control.widget == target) {
+            return control.source.className == "static" || control.source.className == "BorShade";
+        }
+    }
+    return false;
 }
 
 bool DialogEventFilter::OnKey(QWidget* target, const QKeyEvent& key) {

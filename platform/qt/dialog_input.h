@@ -5,6 +5,7 @@
 #include <QObject>
 
 class QKeyEvent;
+class QMouseEvent;
 class QRect;
 
 namespace zv::qt {
@@ -14,7 +15,8 @@ class QtDialog;
 // Installed on the dialog window and on each of its controls, so it sees their keys first:
 // Tab and Shift+Tab walk the tab stops in template order, Enter presses the default button
 // (the focused push button when one has the focus), Escape sends command 2 and closes nothing,
-// a mnemonic letter with Alt, or alone outside an edit, presses its control.
+// a mnemonic letter with Alt, or alone outside an edit, presses its control. A right click
+// reaches the dialog only where the dialog itself gets it.
 class DialogEventFilter : public QObject {
   public:
     explicit DialogEventFilter(QtDialog& dialog) : dialog_(dialog) {}
@@ -24,6 +26,8 @@ class DialogEventFilter : public QObject {
 
   private:
     bool OnKey(QWidget* target, const QKeyEvent& key);
+    bool OnMousePress(QWidget* target, const QMouseEvent& mouse);
+    bool PassesClicksToDialog(const QWidget* target) const;
     bool OnMnemonic(QWidget* target, const QKeyEvent& key);
     void MoveFocus(bool forward);
     void PressEnter();

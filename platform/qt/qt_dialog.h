@@ -72,6 +72,7 @@ class QtDialog final : public Dialog {
     void SetEditSelection(int id, EditSelection selection) override;
     void LimitText(int id, int maxChars) override;
     void Show(ShowCommand command) override;
+    void FocusWindow() override;
     bool IsVisible() const override;
     bool IsMinimized() const override { return minimized_; }
     bool IsTopmost() const override;

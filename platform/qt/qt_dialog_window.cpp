@@ -130,6 +130,14 @@ void QtDialog::Show(ShowCommand command) {
     }
 }
 
+void QtDialog::FocusWindow() {
+    if (window_ == nullptr || !window_->isVisible()) {
+        return;
+    }
+    window_->raise();
+    window_->activateWindow();
+}
+
 bool QtDialog::IsVisible() const {
     return window_ != nullptr && window_->isVisible();
 }

@@ -166,6 +166,24 @@ class XSession:
     def wait_gone(self, pattern, timeout=DEFAULT_TIMEOUT):
         wait_until(lambda: not self.find_windows(pattern), f"no window titled {pattern}", timeout)
 
+    def active_window(self):
+        """The window that the window manager names active (_NET_ACTIVE_WINDOW)."""
+        out = self.run(["xdotool", "getactivewindow"], check=False).stdout.strip()
+        return int(out) if out.isdigit() else None
+
+    def own_selection(self, selection, text):
+        """Makes xclip the owner of an X selection ("primary" or "clipboard") serving text."""
+        child = self.processes.start(["xclip", "-quiet", "-selection", selection],
+                                     env=self.env(), stdin=subprocess.PIPE,
+                                     stdout=self.log, stderr=self.log)
+        child.stdin.write(text.encode())
+        child.stdin.close()
+
+        def served():
+            out = self.run(["xclip", "-o", "-selection", selection], check=False)
+            return out.returncode == 0 and out.stdout == text
+        wait_until(served, f"xclip to serve the {selection} selection")
+
     def focused_window(self):
         out = self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip()
         return int(out) if out.isdigit() else None
@@ -217,10 +235,10 @@ class XSession:
         step(f"type {text!r}")
         self.run(["xdotool", "type", "--delay", "40", "--", text])
 
-    def click(self, window, x, y):
-        step(f"click {x},{y} in window {window}")
+    def click(self, window, x, y, button=1):
+        step(f"click {x},{y} in window {window} with button {button}")
         self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
-                  "click", "1"])
+                  "click", str(button)])
 
     def screenshot(self, path, crop=None):
         argv = ["import", "-window", "root"]
@@ -252,9 +270,9 @@ class DialogWindow:
         (_, _, width, height), _ = self.session.geometry(self.window)
         return round(ux * width / self.units[0]), round(uy * height / self.units[1])
 
-    def click(self, ux, uy):
+    def click(self, ux, uy, button=1):
         x, y = self.to_pixels(ux, uy)
-        self.session.click(self.window, x, y)
+        self.session.click(self.window, x, y, button)
 
     def screen_rect(self, ux, uy, uw, uh):
         (left, top, _, _), _ = self.session.geometry(self.window)

@@ -55,6 +55,9 @@ class MainDialog(DialogWindow):
     def click_new_time_field(self):
         self.click(205, 96)
 
+    def middle_click_new_date_field(self):
+        self.click(89, 96, button=2)
+
     def click_restamp(self):
         self.click(82, 138)
 
@@ -196,6 +199,14 @@ class World:
             main.click_new_time_box()
             main.click_new_time_field()
             self.x.type_text(time_text)
+
+    def drop_files(self, main, *paths):
+        """Drops files on the main dialog's background, as a file manager would."""
+        x, y = main.blank_point()
+        result = subprocess.run([self.drop_tool, str(main.window), str(x), str(y), *paths],
+                                env=self.x.env(), capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            raise Failure(f"the drop of {paths} failed: {result.stderr.strip()}")
 
     def wait_mtime(self, path, expected, timeout=DEFAULT_TIMEOUT):
         wait_until(lambda: os.stat(path).st_mtime_ns == expected * 10**9,

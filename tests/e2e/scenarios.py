@@ -14,6 +14,7 @@ import sys
 import tempfile
 
 import guard_scenarios
+import input_scenarios
 import look_scenarios
 from harness import Failure, step, wait_until
 from program import (ABOUT_TITLE, CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
@@ -345,9 +346,11 @@ SCENARIOS = {f.__name__: f for f in (
     first_run, directory_run, second_start, stale_atom, no_control_library, minimise_restore,
     saved_placement, always_on_top, accelerator_in_entry, close_request, about_and_prompts,
     minimised_start, dropped_file, no_display) + look_scenarios.SCENARIOS +
-    guard_scenarios.SCENARIOS}
+    guard_scenarios.SCENARIOS +
+    input_scenarios.SCENARIOS}
 NEEDS_NO_X = {"no_display"}
-X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import")
+X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import", "xclip",
+           "xmessage")
 
 
 def on_deadline(signum, frame):

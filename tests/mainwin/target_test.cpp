@@ -1,6 +1,7 @@
 // Choosing the target (file dialogs and drops) and the Re-stamp command, on real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/mainwin/main_dialog_fixture.h"
@@ -209,6 +210,9 @@ TEST_F(MainDialogTest, DroppingOneFileSwitchesToFileModeAndShowsIt) {
     EXPECT_EQ(Field(ids::kTargetField), file);
     EXPECT_EQ(Field(ids::kCurrentTimeField), "04:05:06");
     EXPECT_TRUE(dialog->visible);
+    // Shown first, then the window itself takes the focus.
+    const auto shown = std::find(dialog->calls.begin(), dialog->calls.end(), "Show:Show");
+    EXPECT_NE(std::find(shown, dialog->calls.end(), "FocusWindow"), dialog->calls.end());
 }
 
 TEST_F(MainDialogTest, DroppingSeveralFilesTakesTheFirst) {
@@ -250,6 +254,7 @@ TEST_F(MainDialogTest, AnEmptyDropOrAnOverlongPathClearsTheTarget) {
         EXPECT_EQ(Field(ids::kTargetField), "");
         EXPECT_EQ(Field(ids::kCurrentDateField), "");
         EXPECT_FALSE(Checked(ids::kFileCheckBox));
+        EXPECT_EQ(dialog->calls.back(), "FocusWindow");
     }
 }
 

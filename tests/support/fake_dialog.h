@@ -51,6 +51,7 @@ class FakeDialog : public Dialog {
     void SetEditSelection(int id, EditSelection selection) override;
     void LimitText(int id, int maxChars) override;
     void Show(ShowCommand command) override;
+    void FocusWindow() override { calls.push_back("FocusWindow"); }
     bool IsVisible() const override { return visible; }
     bool IsMinimized() const override { return minimized; }
     bool IsTopmost() const override { return topmost; }

@@ -1,0 +1,205 @@
+// Every way text enters an entry field, and where right clicks go.
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include "tests/platform_qt/qt_fixture.h"
+
+namespace zv::test {
+namespace {
+
+constexpr ControlTemplate kControls[] = {
+    {"static", 3221, "Label", 4, 4, 40, 10, kChild},
+    {"edit", 3341, "", 50, 4, 60, 12, kChild | ws::kBorder | ws::kDisabled},
+    {"edit", 3342, "", 50, 18, 60, 12, kChild | ws::kBorder | ws::kTabStop | es::kUpperCase},
+    {"BorCheck", 3151, "File", 4, 34, 60, 10, kChild | ws::kTabStop | bs::kCheckBox},
+    {"BorShade", kUnnumbered, "", 4, 48, 150, 2, kChild | shade::kHorizontalDip},
+    {"button", 3001, "&Run", 10, 56, 40, 16, kChild | ws::kTabStop | bs::kDefPushButton},
+    {"button", 3002, "&Exit", 60, 56, 40, 16, kChild | ws::kTabStop | ws::kDisabled},
+};
+constexpr DialogTemplate kDialog{1, kPopupCaption, "Input", "Helv", 8, 8, 8, 160, 80, kControls};
+
+constexpr int kLimit = 10;
+const QString kPage = QStringLiteral("abcdefghij\nklmnop and the rest of a page");
+const std::string kLimited = "ABCDEFGHIJ";
+
+class EditInputTest : public QtPlatformTest {
+  protected:
+    void SetUp() override {
+        module = platform->LoadLibrary("BWCC.DLL");
+        ASSERT_GE(module, 32U);
+        dialog = Create(kDialog);
+        ASSERT_NE(dialog, nullptr);
+        dialog->LimitText(3342, kLimit);
+        dialog->Window()->show();
+        dialog->Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->Window()));
+        edit = qobject_cast<QLineEdit*>(dialog->ControlWidget(3342));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        log.clear();
+    }
+    void TearDown() override {
+        dialog->Destroy();
+        QApplication::processEvents();
+        platform->FreeLibrary(module);
+    }
+
+    // Drags mime onto the edit and drops it there; true when the drop was taken.
+    bool DropOnEdit(QMimeData& mime) {
+        const QPoint at(edit->width() / 2, edit->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "a move would take the rest away";
+        return drop.isAccepted();
+    }
+
+    LibraryHandle module = 0;
+    qt::QtDialog* dialog = nullptr;
+    QLineEdit* edit = nullptr;
+};
+
+enum class Way { Typing, CtrlV, ShiftInsert, TextDrop, InputMethod };
+
+struct WayCase {
+    const char* name;
+    Way way;
+};
+
+class EntryRulesTest : public EditInputTest, public testing::WithParamInterface<WayCase> {
+  protected:
+    void Enter(const QString& text) {
+        switch (GetParam().way) {
+            case Way::Typing:
+                QTest::keyClicks(edit, QString(text).remove(u'\n'));
+                break;
+            case Way::CtrlV:
+                QApplication::clipboard()->setText(text);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                break;
+            case Way::ShiftInsert:
+                QApplication::clipboard()->setText(text);
+                QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+                break;
+            case Way::TextDrop: {
+                QMimeData mime;
+                mime.setText(text);
+                EXPECT_TRUE(DropOnEdit(mime));
+                break;
+            }
+            case Way::InputMethod: {
+                QInputMethodEvent commit;
+                commit.setCommitString(text);
+                QApplication::sendEvent(edit, &commit);
+                break;
+            }
+        }
+    }
+};
+
+TEST_P(EntryRulesTest, UpperCaseAndTheLimitHoldAndProgramTextStaysAsSet) {
+    Enter(kPage);
+    EXPECT_EQ(dialog->GetItemText(3342, 100), kLimited);
+
+    // A field the program filled beyond the limit takes nothing more, and keeps its letters.
+    dialog->SetItemText(3342, "set/by/Program/2000");
+    edit->setCursorPosition(3);
+    Enter(QStringLiteral("xy"));
+    EXPECT_EQ(dialog->GetItemText(3342, 100), "set/by/Program/2000");
+
+    // Into a selection: what it replaces makes room. A drop lands beside the selection.
+    dialog->SetItemText(3342, "1999/12/31");
+    edit->setSelection(8, 2);
+    Enter(QStringLiteral("0915"));
+    const bool replaces = GetParam().way != Way::TextDrop;
+    EXPECT_EQ(dialog->GetItemText(3342, 100), replaces ? "1999/12/09" : "1999/12/31");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EntryRulesTest,
+                         testing::Values(WayCase{"Typing", Way::Typing},
+                                         WayCase{"CtrlV", Way::CtrlV},
+                                         WayCase{"ShiftInsert", Way::ShiftInsert},
+                                         WayCase{"TextDrop", Way::TextDrop},
+                                         WayCase{"InputMethod", Way::InputMethod}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(EditInputTest, FilesDroppedOnAnEditGoToTheDialogAndTheEditKeepsItsText) {
+    std::vector<std::string> dropped;
+    onDrop = [&](FileDrop& drop) {
+        dropped.push_back(drop.Path(0, 4096));
+        drop.Finish();
+    };
+    dialog->AcceptFiles(true);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped.txt"))});
+    mime.setText(QStringLiteral("file:///tmp/dropped.txt"));
+    EXPECT_TRUE(DropOnEdit(mime));
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/dropped.txt"}));
+    EXPECT_EQ(dialog->GetItemText(3342, 100), "");
+}
+
+TEST_F(EditInputTest, AnEnabledEditShowsNoMenuOfItsOwn) {
+    const QPoint at(edit->width() / 2, edit->height() / 2);
+    QContextMenuEvent byMouse(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &byMouse);
+    QContextMenuEvent byKey(QContextMenuEvent::Keyboard, at, edit->mapToGlobal(at));
+    QApplication::sendEvent(edit, &byKey);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::mousePress(edit, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(edit, Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_TRUE(log.empty()) << "the dialog got a right click that was the edit's";
+}
+
+struct ClickCase {
+    const char* name;
+    int control;  // 0: the dialog's background
+    bool dialogGetsIt;
+};
+
+class RightClickTest : public EditInputTest, public testing::WithParamInterface<ClickCase> {};
+
+TEST_P(RightClickTest, GoesToTheDialogOnlyWhereTheDialogItselfGetsTheClick) {
+    QWidget* target =
+        GetParam().control == 0 ? dialog->Window() : dialog->ControlWidget(GetParam().control);
+    ASSERT_NE(target, nullptr);
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, at);
+    std::vector<Point> clicks;
+    for (const Message& m : log) {
+        if (m.kind == Message::Kind::RightButtonDown) {
+            clicks.push_back(m.clientPoint);
+        }
+    }
+    if (!GetParam().dialogGetsIt) {
+        EXPECT_TRUE(clicks.empty());
+        return;
+    }
+    const QPoint client = target->mapTo(dialog->Window(), at);
+    EXPECT_EQ(clicks, (std::vector<Point>{{client.x(), client.y()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RightClickTest,
+    testing::Values(ClickCase{"Background", 0, true}, ClickCase{"StaticText", 3221, true},
+                    ClickCase{"Shade", kUnnumbered, true}, ClickCase{"DisabledEdit", 3341, true},
+                    ClickCase{"DisabledButton", 3002, true}, ClickCase{"EnabledEdit", 3342, false},
+                    ClickCase{"EnabledCheckBox", 3151, false},
+                    ClickCase{"EnabledButton", 3001, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace zv::test
