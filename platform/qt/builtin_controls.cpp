@@ -58,18 +58,15 @@ QWidget* CreateButton(QWidget* parent, const ControlTemplate& control) {
 }
 
 QWidget* CreateStatic(QWidget* parent, const ControlTemplate& control) {
-    auto* label = new QLabel(parent);
     const std::uint32_t kind = control.style & 0xF;
     if (kind == ss::kIcon) {
-        const QPixmap icon = IconPixmap(IconNumberOf(control.text));
-        if (icon.isNull()) {
-            delete label;
+        const int number = IconNumberOf(control.text);
+        if (IconPixmap(number).isNull()) {
             return nullptr;
         }
-        label->setPixmap(icon);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return label;
+        return new IconLabel(parent, number);
     }
+    auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     const Qt::Alignment horizontal = kind == ss::kCenter  ? Qt::AlignHCenter

@@ -1,6 +1,7 @@
 // The icons embedded from resources/icons.
 #include "platform/qt/icons.h"
 
+#include <QPainter>
 #include <QString>
 
 // Resources linked from a static library must be registered by hand.
@@ -9,11 +10,64 @@ static void InitIconResources() {
 }
 
 namespace zv::qt {
+namespace {
 
-QPixmap IconPixmap(int number) {
+constexpr int kIconSize = 32;
+
+QPixmap LoadIcon(int number, const char* suffix, qreal ratio) {
     static const bool initialised = (InitIconResources(), true);
     (void)initialised;
-    return QPixmap(QStringLiteral(":/icons/%1.png").arg(number));
+    QPixmap pixmap(QStringLiteral(":/icons/%1%2.png").arg(number).arg(QLatin1String(suffix)));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+}  // namespace
+
+QIcon ProgramIcon(int number) {
+    const QPixmap single = LoadIcon(number, "", 1.0);
+    if (single.isNull()) {
+        return {};
+    }
+    QIcon icon(single);
+    const QPixmap twice = LoadIcon(number, "@2x", 2.0);
+    if (!twice.isNull()) {
+        icon.addPixmap(twice);
+    }
+    return icon;
+}
+
+QPixmap IconPixmap(int number, qreal devicePixelRatio) {
+    const QPixmap single = LoadIcon(number, "", 1.0);
+    if (devicePixelRatio <= 1.0 || single.isNull()) {
+        return single;
+    }
+    const QPixmap twice = LoadIcon(number, "@2x", 2.0);
+    if (twice.isNull()) {
+        return single;
+    }
+    if (devicePixelRatio >= 2.0) {
+        return twice;
+    }
+    // Scaled here, as QIcon would give the small bitmap for any ratio below 2.
+    const int side = qRound(kIconSize * devicePixelRatio);
+    QPixmap scaled = twice.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(devicePixelRatio);
+    return scaled;
+}
+
+IconLabel::IconLabel(QWidget* parent, int number) : QLabel(parent), number_(number) {
+    setPixmap(IconPixmap(number));
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void IconLabel::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    if (drawn_.isNull() || drawnFor_ != ratio) {
+        drawn_ = IconPixmap(number_, ratio);
+        drawnFor_ = ratio;
+    }
+    QPainter(this).drawPixmap(0, 0, drawn_);
 }
 
 }  // namespace zv::qt

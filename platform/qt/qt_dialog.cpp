@@ -293,8 +293,7 @@ void QtDialog::ApplyClassLook() {
         return;
     }
     const DialogClassLook& look = host_.ClassLook();
-    const QPixmap icon = IconPixmap(look.icon);
-    window_->setWindowIcon(icon.isNull() ? QIcon() : QIcon(icon));
+    window_->setWindowIcon(ProgramIcon(look.icon));
     window_->update();
 }
 
