@@ -65,6 +65,7 @@ package: deps
 
 screenshots: build
 	QT_QPA_PLATFORM=offscreen ./build/render_screenshots build/screenshots
+	QT_QPA_PLATFORM=offscreen ./build/render_screenshots --scale 2 build/screenshots/scale2
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -38,11 +38,11 @@ QIcon ProgramIcon(int number) {
 }
 
 QPixmap IconPixmap(int number, qreal devicePixelRatio) {
-    const QPixmap single = LoadIcon(number, "", 1.0);
+    QPixmap single = LoadIcon(number, "", 1.0);
     if (devicePixelRatio <= 1.0 || single.isNull()) {
         return single;
     }
-    const QPixmap twice = LoadIcon(number, "@2x", 2.0);
+    QPixmap twice = LoadIcon(number, "@2x", 2.0);
     if (twice.isNull()) {
         return single;
     }

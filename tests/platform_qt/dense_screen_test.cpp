@@ -12,30 +12,35 @@
 #include <cmath>
 
 #include "controls/bor_check.h"
+#include "mainwin/main_dialog.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/qt_window_system.h"
 #include "resources/ids.h"
 #include "resources/templates.h"
-#include "shell/dialog_look.h"
+#include "shell/about_dialog.h"
+#include "shell/intro_dialog.h"
+#include "state/app_state.h"
 #include "tests/platform_qt/scripted_prompts.h"
 
 namespace zv::test {
 namespace {
 
+using ProcOf = Answer (*)(AppState&, Dialog&, const Message&);
+
 struct Case {
     const char* name;
     const DialogTemplate& dialog;
-    int icon;
+    ProcOf proc;
 };
 const Case kDialogs[] = {
-    {"intro", kIntroTemplate, ids::kIconTopLeft},
-    {"About", kAboutTemplate, ids::kIconTopRight},
-    {"main", kMainTemplate, ids::kIconBottomLeft},
+    {"intro", kIntroTemplate, IntroDialog},
+    {"About", kAboutTemplate, AboutDialog},
+    {"main", kMainTemplate, MainDialog},
 };
 
-constexpr int kTile = 32;                        // pixels, at any ratio
-constexpr QSize kEmblem(50, 37);                 // pixels
-constexpr QRgb kGrey = qRgb(192, 192, 192);      // the dialogs' background
+constexpr int kTile = 32;                    // pixels, at any ratio
+constexpr QSize kEmblem(50, 37);             // pixels
+constexpr QRgb kGrey = qRgb(192, 192, 192);  // the dialogs' background
 
 class DenseScreen : public testing::Test {
   protected:
@@ -45,28 +50,23 @@ class DenseScreen : public testing::Test {
             GTEST_SKIP() << "for a scaled screen: QT_SCALE_FACTOR is not set";
         }
         platform = std::make_unique<qt::QtWindowSystem>(
-            std::make_unique<ScriptedPrompts>(), std::filesystem::path(runtime.path().toStdString()),
+            std::make_unique<ScriptedPrompts>(),
+            std::filesystem::path(runtime.path().toStdString()),
             QStringList{QStringLiteral(ZV_MODULE_DIR)});
         ASSERT_GE(platform->LoadLibrary("BWCC.DLL"), 32U);
+        app = std::make_unique<AppState>(*platform);
     }
     void TearDown() override {
+        app.reset();
         platform.reset();
         QApplication::processEvents();
     }
 
     qt::QtDialog* Show(const Case& c) {
-        const int icon = c.icon;
-        Dialog* shown =
-            platform->CreateDialog(c.dialog, nullptr, [icon](Dialog& d, const Message& m) {
-                if (m.kind == Message::Kind::CtlColour) {
-                    return ColourAnswer(m);
-                }
-                if (m.kind == Message::Kind::InitDialog) {
-                    ApplyDialogLook(d, icon);
-                    return Answer::Handled();
-                }
-                return Answer::NotHandled();
-            });
+        const ProcOf proc = c.proc;
+        Dialog* shown = platform->CreateDialog(
+            c.dialog, nullptr,
+            [this, proc](Dialog& d, const Message& m) { return proc(*app, d, m); });
         QApplication::processEvents();
         return platform->AsQtDialog(shown);
     }
@@ -95,6 +95,7 @@ class DenseScreen : public testing::Test {
 
     QTemporaryDir runtime;
     std::unique_ptr<qt::QtWindowSystem> platform;
+    std::unique_ptr<AppState> app;
     qreal ratio = 1.0;
 };
 
@@ -106,7 +107,8 @@ TEST_F(DenseScreen, EmblemTilesJoinIntoOneSharpPicture) {
         SCOPED_TRACE(c.name);
         qt::QtDialog* dialog = Show(c);
         ASSERT_NE(dialog, nullptr);
-        const QImage shot = dialog->Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot =
+            dialog->Window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QPoint origin = dialog->ControlWidget(1201)->mapTo(dialog->Window(), QPoint(0, 0));
         const QPoint at(static_cast<int>(std::lround(origin.x() * ratio)),
                         static_cast<int>(std::lround(origin.y() * ratio)));
@@ -118,8 +120,9 @@ TEST_F(DenseScreen, EmblemTilesJoinIntoOneSharpPicture) {
             for (int x = 0; x < width; ++x) {
                 const QRgb a = shot.pixel(at + QPoint(x, y));
                 const QRgb b = expected.pixel(x, y);
-                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                        std::abs(qBlue(a) - qBlue(b))});
+                const int d =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
                 if (d > worst) {
                     worst = d;
                     worstAt = QPoint(x, y);
@@ -131,31 +134,76 @@ TEST_F(DenseScreen, EmblemTilesJoinIntoOneSharpPicture) {
     }
 }
 
-// What a control shows of its text, laid out in its font as it paints it, fits the place it has.
-void ExpectTextFits(const qt::DialogControl& control) {
-    QWidget* widget = control.widget;
-    const QFontMetricsF metrics(widget->font(), widget);
-    const QString text =
-        qobject_cast<QAbstractButton*>(widget) != nullptr
-            ? qobject_cast<QAbstractButton*>(widget)->text()
-            : qobject_cast<QLabel*>(widget)->text();
+// Where a control lays out its text, with the flags it draws it with.
+struct TextRoom {
+    QString text;
     QRectF room;
-    int flags = Qt::TextShowMnemonic;
+    int flags;
+};
+
+TextRoom RoomOf(const qt::DialogControl& control) {
+    QWidget* widget = control.widget;
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    } else if (control.source.className == "BorCheck") {
-        constexpr int kBeside = controls::BorCheck::kBoxSize + controls::BorCheck::kTextGap;
-        room = QRectF(kBeside, 0, widget->width() - kBeside, widget->height());
-    } else {
-        room = qobject_cast<QLabel*>(widget)->contentsRect();
-        flags = Qt::TextWordWrap;
+        return {button->text(),
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button),
+                Qt::AlignCenter | Qt::TextShowMnemonic};
     }
-    const QRectF needed = metrics.boundingRect(room, flags, text);
-    EXPECT_LE(needed.width(), room.width()) << control.id << " \"" << text.toStdString() << "\"";
-    EXPECT_LE(needed.height(), room.height()) << control.id << " \"" << text.toStdString() << "\"";
+    if (control.source.className == "BorCheck") {
+        constexpr int kBeside = controls::BorCheck::kBoxSize + controls::BorCheck::kTextGap;
+        return {qobject_cast<QAbstractButton*>(widget)->text(),
+                QRectF(kBeside, 0, widget->width() - kBeside, widget->height()),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic};
+    }
+    auto* label = qobject_cast<QLabel*>(widget);
+    return {label->text(), label->contentsRect(),
+            static_cast<int>(label->alignment()) | Qt::TextWordWrap};
+}
+
+// The device pixels that the text's glyphs cover when drawn into its room at this pixel ratio,
+// without clipping, relative to the room's top left corner. Pixels less than half covered are
+// the glyphs' smoothed fringe, which may fall outside.
+QRect InkOf(const QFont& font, const TextRoom& text, qreal ratio) {
+    constexpr int kMargin = 40;
+    constexpr int kInked = 128;
+    const QRectF room = text.room.translated(-text.room.topLeft() + QPointF(kMargin, kMargin));
+    QImage canvas(((room.size() + QSizeF(2 * kMargin, 2 * kMargin)) * ratio).toSize(),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(room, text.flags | Qt::TextDontClip, text.text);
+    painter.end();
+    QRect ink;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (qAlpha(canvas.pixel(x, y)) >= kInked) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    const int shift = static_cast<int>(std::lround(kMargin * ratio));
+    return ink.translated(-shift, -shift);
+}
+
+// What a control shows of its text fits the place it has: laid out in its font, and as its
+// glyphs cover the screen's pixels at this ratio.
+void ExpectTextFits(const qt::DialogControl& control, qreal ratio) {
+    const TextRoom text = RoomOf(control);
+    const std::string what = std::to_string(control.id) + " \"" + text.text.toStdString() + "\"";
+    const QRectF laidOut = QFontMetricsF(control.widget->font(), control.widget)
+                               .boundingRect(text.room, text.flags, text.text);
+    EXPECT_LE(laidOut.width(), text.room.width()) << what;
+    EXPECT_LE(laidOut.height(), text.room.height()) << what;
+    const QRect ink = InkOf(control.widget->font(), text, ratio);
+    const QRect room(QPoint(0, 0), (text.room.size() * ratio).toSize());
+    EXPECT_TRUE(room.contains(ink))
+        << what << ": glyphs cover " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+        << ink.height() << " of " << room.width() << "x" << room.height();
 }
 
 TEST_F(DenseScreen, NoTextIsClipped) {
@@ -170,7 +218,7 @@ TEST_F(DenseScreen, NoTextIsClipped) {
                                (control.source.className == "static" &&
                                 dynamic_cast<qt::IconLabel*>(control.widget.data()) == nullptr);
             if (shows && control.widget != nullptr && !control.source.text.empty()) {
-                ExpectTextFits(control);
+                ExpectTextFits(control, ratio);
                 ++texts;
             }
         }

@@ -87,6 +87,51 @@ TEST_F(QtPlatformTest, IconTilesJoinIntoTheEmblem) {
     EXPECT_NE(qAlpha(joined.pixel(20, 35)), 0) << "the page's shadow reaches the bottom tiles";
 }
 
+// The tiles of one size put together as they are cut: tile i of the emblem at column i % 2 and
+// row i / 2 of a grid of tiles.
+QImage JoinedTiles(qreal ratio) {
+    const int tile = qRound(32 * ratio);
+    QImage joined(2 * tile, 2 * tile, QImage::Format_ARGB32);
+    joined.fill(Qt::transparent);
+    QPainter painter(&joined);
+    for (int id : {1201, 1202, 1203, 1204}) {
+        QImage image = qt::IconPixmap(id, ratio).toImage();
+        EXPECT_EQ(image.size(), QSize(tile, tile)) << id;
+        image.setDevicePixelRatio(1.0);
+        painter.drawImage((id - 1201) % 2 * tile, (id - 1201) / 2 * tile, image);
+    }
+    return joined;
+}
+
+// The double-size tiles make the 100 x 74 emblem, and it is the small emblem's picture: brought
+// down to 50 x 37 it differs from it only by the small one's own pixel rounding.
+TEST_F(QtPlatformTest, DoubleSizeTilesJoinIntoTheSameEmblem) {
+    const QImage twice = JoinedTiles(2.0);
+    int opaqueOutside = 0;
+    for (int y = 0; y < twice.height(); ++y) {
+        for (int x = 0; x < twice.width(); ++x) {
+            opaqueOutside += (x >= 100 || y >= 74) && qAlpha(twice.pixel(x, y)) != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(opaqueOutside, 0);
+    EXPECT_NE(qAlpha(twice.pixel(99, 48)), 0) << "the clock reaches the emblem's right edge";
+    EXPECT_NE(qAlpha(twice.pixel(40, 73)), 0) << "the page's shadow reaches the bottom tiles";
+
+    const QImage once = JoinedTiles(1.0);
+    const QImage halved = twice.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    long total = 0;
+    for (int y = 0; y < 37; ++y) {
+        for (int x = 0; x < 50; ++x) {
+            const QRgb a = once.pixel(x, y);
+            const QRgb b = halved.pixel(x, y);
+            total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                     std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+        }
+    }
+    // 2.7 levels of 255 on average; the picture moved by one pixel gives 27.
+    EXPECT_LT(static_cast<double>(total) / (50 * 37 * 4), 8.0);
+}
+
 TEST_F(QtPlatformTest, InitDialogTrueFocusesFirstTabStopFalseKeepsTheProceduresChoice) {
     qt::QtDialog* first = Create(kDialog);
     ASSERT_NE(first, nullptr);

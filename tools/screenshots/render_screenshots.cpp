@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/qt/qt_window_system.h"
 #include "resources/ids.h"
@@ -76,17 +78,31 @@ bool Render(qt::QtWindowSystem& platform, const DialogTemplate& dialog, int icon
     return saved;
 }
 
+// A scale factor for QT_SCALE_FACTOR: a number from 1 to 4.
+bool IsScale(const char* text) {
+    constexpr double kLargest = 4.0;
+    char* end = nullptr;
+    const double scale = std::strtod(text, &end);
+    return end != text && *end == '\0' && scale >= 1.0 && scale <= kLargest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: render_screenshots DIRECTORY\n");
+    // The scale is the environment's before Qt starts, so it must be read before QApplication.
+    const bool scaled = argc == 4 && std::strcmp(argv[1], "--scale") == 0;
+    if ((argc != 2 && !scaled) || (scaled && !IsScale(argv[2]))) {
+        std::fprintf(stderr, "usage: render_screenshots [--scale 1..4] DIRECTORY\n");
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const char* directory = argv[argc - 1];
+    if (scaled) {
+        qputenv("QT_SCALE_FACTOR", argv[2]);
+    }
+    QApplication application(argc, argv);
+    const QDir out(QString::fromLocal8Bit(directory));
     if (!out.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "render_screenshots: cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "render_screenshots: cannot create %s\n", directory);
         return 1;
     }
     qt::QtWindowSystem platform;
