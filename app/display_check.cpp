@@ -1,4 +1,4 @@
-// Whether the program has a display to open, asked before Qt, which aborts without one.
+// Which display the program opens, decided before Qt, which aborts without one.
 #include "app/display_check.h"
 
 #include <X11/Xlib.h>
@@ -14,25 +14,9 @@ std::string_view Env(const char* name) {
     return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
-// Qt picks X when told to, or when nothing names another platform.
-bool QtWillUseX(std::string_view platform) {
-    if (!platform.empty()) {
-        return platform.starts_with("xcb");
-    }
-    return Env("WAYLAND_DISPLAY").empty();
-}
-
-}  // namespace
-
-std::string MissingDisplayReason() {
-    const std::string_view platform = Env("QT_QPA_PLATFORM");
+// Empty when the X display named by DISPLAY can be opened.
+std::string XDisplayProblem() {
     const std::string_view x = Env("DISPLAY");
-    if (platform.empty() && x.empty() && Env("WAYLAND_DISPLAY").empty()) {
-        return "no display: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are all unset";
-    }
-    if (!QtWillUseX(platform)) {
-        return {};
-    }
     if (x.empty()) {
         return "no display: DISPLAY is unset";
     }
@@ -42,6 +26,23 @@ std::string MissingDisplayReason() {
     }
     XCloseDisplay(display);
     return {};
+}
+
+}  // namespace
+
+DisplayChoice ChooseDisplay() {
+    const std::string_view asked = Env("QT_QPA_PLATFORM");
+    if (!asked.empty()) {
+        return {{}, asked.starts_with("xcb") ? XDisplayProblem() : std::string()};
+    }
+    if (Env("WAYLAND_DISPLAY").empty()) {
+        if (Env("DISPLAY").empty()) {
+            return {{}, "no display: DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are all unset"};
+        }
+        return {"xcb", XDisplayProblem()};
+    }
+    // Only Wayland: natively, where the program cannot place its windows.
+    return {XDisplayProblem().empty() ? "xcb" : "wayland", {}};
 }
 
 }  // namespace zv::app

@@ -1,6 +1,7 @@
 // The program's entry: WinMain on the Qt window system.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/display_check.h"
@@ -18,9 +19,13 @@ int ExitStatus(int winMainResult) {
 
 int main(int argc, char** argv) {
     // Qt aborts without a display; say so in one line instead.
-    if (const std::string reason = zv::app::MissingDisplayReason(); !reason.empty()) {
-        std::fprintf(stderr, "zarvelin: %s\n", reason.c_str());
+    const zv::app::DisplayChoice display = zv::app::ChooseDisplay();
+    if (!display.missing.empty()) {
+        std::fprintf(stderr, "zarvelin: %s\n", display.missing.c_str());
         return 1;
+    }
+    if (!display.platform.empty()) {
+        setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
     }
     // The window class (WM_CLASS "zarvelin", "Zarvelin") and the Wayland app id follow these,
     // and the desktop entry names the same.

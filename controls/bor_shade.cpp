@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/dialog_template.h"
+#include "platform/qt/control_registry.h"
 
 namespace zv::controls {
 namespace {
@@ -26,6 +27,7 @@ void Bevel(QPainter& painter, const QRect& r, const QColor& topLeft, const QColo
 BorShade::BorShade(QWidget* parent, std::uint32_t style) : QWidget(parent), style_(style) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setProperty(qt::kDecorationProperty, true);
     // A frame stands over the controls it surrounds (the emblem's icons among them), so the
     // dialog's brush must never fill it: only its lines are drawn.
     setAttribute(Qt::WA_NoSystemBackground);

@@ -72,6 +72,10 @@ class WindowSystem {
     virtual LibraryHandle LoadLibrary(std::string_view fileName) = 0;
     virtual void FreeLibrary(LibraryHandle library) = 0;
 
+    // Whether the program can read and set where its windows stand on the screen; a native
+    // Wayland session can do neither, so nothing of it is measured or saved there.
+    virtual bool CanPlaceWindows() const = 0;
+
     // The message loop: runs until PostQuitMessage.
     virtual int RunMessageLoop() = 0;
     virtual void PostQuitMessage(int code) = 0;

@@ -150,7 +150,9 @@ void SaveSettings(AppState& app, Dialog& mainDialog) {
     WriteFlag(batch, SettingKey::Top, options.top);
     WriteFlag(batch, SettingKey::MinStart, options.minStart);
     WriteFlag(batch, SettingKey::WinPosSave, options.winPosSave);
-    if (options.winPosSave) {
+    // Where windows cannot be measured, the saved positions stay as they were rather than
+    // being overwritten with meaningless values.
+    if (options.winPosSave && app.platform.CanPlaceWindows()) {
         SavePlacement(app, mainDialog, batch);
     }
     WriteFlag(batch, SettingKey::LastFileSave, options.lastFileSave);

@@ -17,7 +17,8 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// "&x" shows x, "&&" shows "&".
+}  // namespace
+
 QString WithoutPrefixes(const QString& text) {
     QString shown;
     shown.reserve(text.size());
@@ -29,6 +30,8 @@ QString WithoutPrefixes(const QString& text) {
     }
     return shown;
 }
+
+namespace {
 
 int IconNumberOf(std::string_view text) {
     if (text.size() < 2 || text[0] != '#') {

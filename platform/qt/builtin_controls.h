@@ -20,6 +20,9 @@ QWidget* CreateBuiltinControl(QWidget* parent, const ControlTemplate& control);
 void SetControlText(QWidget* control, std::string_view text);
 QString ControlText(const QWidget* control);
 
+// A template text as shown: "&x" shows x, "&&" shows "&".
+QString WithoutPrefixes(const QString& text);
+
 // The mnemonic letter of a template text, upper-cased; 0 when it has none.
 QChar MnemonicOf(std::string_view text);
 

@@ -11,6 +11,10 @@
 
 namespace zv::qt {
 
+// A control class sets this property on widgets that are pure decoration (frames, lines), so
+// assistive technology is not shown them.
+inline constexpr char kDecorationProperty[] = "zvDecoration";
+
 // Makes the control for one template entry as a child of parent; nullptr when it cannot.
 using ControlFactory = std::function<QWidget*(QWidget* parent, const ControlTemplate& control)>;
 

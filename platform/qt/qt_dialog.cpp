@@ -10,6 +10,7 @@
 
 #include "platform/qt/builtin_controls.h"
 #include "platform/qt/control_registry.h"
+#include "platform/qt/dialog_accessibility.h"
 #include "platform/qt/dialog_edit.h"
 #include "platform/qt/dialog_input.h"
 #include "platform/qt/dialog_layout.h"
@@ -74,6 +75,7 @@ bool QtDialog::Build() {
         DialogUnitsToPixels(QRect(template_.x, template_.y, template_.cx, template_.cy), scale_);
     window_->setFixedSize(frame.size());
     window_->move(frame.topLeft());
+    NameFieldsByLabels(controls_);
     ApplyClassLook();
     return true;
 }

@@ -2,8 +2,10 @@
 #include "platform/qt/qt_window_system.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
+#include "platform/qt/dialog_accessibility.h"
 #include "platform/qt/process/atom_store.h"
 #include "platform/qt/process/help_viewer.h"
 #include "platform/qt/process/running_copy_channel.h"
@@ -25,6 +27,7 @@ QtWindowSystem::QtWindowSystem(std::unique_ptr<ModalPrompts> prompts,
                     }),
       help_(std::make_unique<HelpViewer>()) {
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallDialogAccessibility();
     qApp->installEventFilter(&accelerators_);
 }
 
@@ -120,6 +123,11 @@ int QtWindowSystem::ShowMessageBox(QWidget* owner, std::string_view text, std::s
 int QtWindowSystem::MessageBox(Dialog* owner, std::string_view text, std::string_view caption,
                                unsigned style) {
     return ShowMessageBox(WindowOf(owner), text, caption, style);
+}
+
+bool QtWindowSystem::CanPlaceWindows() const {
+    // A Wayland client neither learns nor chooses where the compositor puts its windows.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 int QtWindowSystem::RunMessageLoop() {

@@ -56,6 +56,7 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     LibraryHandle LoadLibrary(std::string_view fileName) override;
     void FreeLibrary(LibraryHandle library) override;
 
+    bool CanPlaceWindows() const override;
     int RunMessageLoop() override;
     void PostQuitMessage(int code) override;
 

@@ -90,6 +90,23 @@ TEST(SaveSettings, MinimisedExitWithoutWinPSaveLeavesTheWindowAlone) {
               "\n[Flags]\nPROMPT=0\nTOP=0\nMINSTART=0\nWINPSAVE=0\nLASTFILESAVE=0\nSTAMPSAVE=0\n");
 }
 
+TEST(SaveSettings, WindowsThatCannotBeMeasuredKeepTheSavedPositions) {
+    SettingsRig rig;
+    const std::string position = "[Position]\nX=1\nY=2\nH=3\nV=4\nMINX=5\nMINY=6\n";
+    WriteFile(kIni, "[Flags]\nWINPSAVE=1\nMINSTART=1\n" + position);
+    rig.system.canPlaceWindows = false;
+    LoadSettings(rig.app, rig.dialog);
+    rig.dialog.rect = {0, 0, 50, 50};  // what a compositor may report: nothing of use
+
+    SaveSettings(rig.app, rig.dialog);
+
+    EXPECT_FALSE(rig.Called("SysCommand:Restore"));
+    EXPECT_EQ(ReadFile(kIni),
+              "[Flags]\nWINPSAVE=1\nMINSTART=1\nPROMPT=0\nTOP=0\n"
+              "LASTFILESAVE=0\nSTAMPSAVE=0\n" +
+                  position);
+}
+
 TEST(SaveSettings, NarrowWindowGoesThroughTheRestoreStep) {
     SettingsRig rig;
     WriteFile(kIni, "[Flags]\nWINPSAVE=1\n[Position]\nX=300\nY=200\nH=99\nV=250\n");

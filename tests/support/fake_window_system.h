@@ -105,6 +105,7 @@ class FakeWindowSystem : public WindowSystem {
     bool runningCopy = false;  // BringRunningCopyForward finds one
     LibraryHandle libraryResult = 0x40;
     bool helpResult = true;
+    bool canPlaceWindows = true;                  // false stands for a native Wayland session
     std::function<void(FakeWindowSystem&)> loop;  // the user's work while the loop runs
 
     // What was asked.
@@ -147,6 +148,7 @@ class FakeWindowSystem : public WindowSystem {
     unsigned SetErrorMode(unsigned mode) override;
     LibraryHandle LoadLibrary(std::string_view fileName) override;
     void FreeLibrary(LibraryHandle library) override;
+    bool CanPlaceWindows() const override { return canPlaceWindows; }
     int RunMessageLoop() override;
     void PostQuitMessage(int code) override;
 
