@@ -7,7 +7,9 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              xvfb openbox xdotool x11-utils x11-xserver-utils libx11-dev xclip \
              imagemagick librsvg2-bin fonts-dejavu-core clang-format clang-tidy python3 \
              ntfs-3g attr \
-             dpkg-dev fakeroot file groff-base desktop-file-utils appstream lintian
+             dpkg-dev fakeroot file groff-base desktop-file-utils appstream lintian \
+             weston xwayland qt6-wayland dbus-daemon libglib2.0-bin at-spi2-core \
+             python3-pyatspi
 SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: deps build test test-fast test-asan bench run package screenshots format lint clean

@@ -13,9 +13,11 @@ import subprocess
 import sys
 import tempfile
 
+import desktop_scenarios
 import guard_scenarios
 import input_scenarios
 import look_scenarios
+from desktop import SkipScenario
 from harness import Failure, step, wait_until
 from program import (ABOUT_TITLE, CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
                      INIT_ERROR_TITLE, INTRO_TITLE, MAIN_TITLE, World, local_epoch)
@@ -347,8 +349,9 @@ SCENARIOS = {f.__name__: f for f in (
     saved_placement, always_on_top, accelerator_in_entry, close_request, about_and_prompts,
     minimised_start, dropped_file, no_display) + look_scenarios.SCENARIOS +
     guard_scenarios.SCENARIOS +
-    input_scenarios.SCENARIOS}
-NEEDS_NO_X = {"no_display"}
+    input_scenarios.SCENARIOS + desktop_scenarios.SCENARIOS}
+NEEDS_NO_X = {"no_display", "wayland_session"}
+OWN_DISPLAY = {"wayland_session"}  # starts its own compositor and X server
 X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import", "xclip",
            "xmessage")
 
@@ -365,7 +368,8 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     needs_x = args.scenario not in NEEDS_NO_X
-    if needs_x and os.environ.get("ZV_SKIP_E2E") == "1":
+    opens_display = needs_x or args.scenario in OWN_DISPLAY
+    if opens_display and os.environ.get("ZV_SKIP_E2E") == "1":
         print("skipped: ZV_SKIP_E2E=1")
         return SKIP
     missing = [t for t in X_TOOLS if needs_x and shutil.which(t) is None]
@@ -383,6 +387,9 @@ def main():
         SCENARIOS[args.scenario](world)
         print(f"passed {args.scenario}")
         return 0
+    except SkipScenario as reason:
+        print(f"skipped: {reason}")
+        return SKIP
     except (Failure, subprocess.TimeoutExpired) as error:
         world.fail_report(error)
         return 1

@@ -1,0 +1,84 @@
+"""An assistive-technology client: what AT-SPI shows of one process, or a press of its button.
+
+Run with Debian's /usr/bin/python3, which has pyatspi.
+Usage: atspi_probe.py --pid PID tree
+       atspi_probe.py --pid PID press WINDOW BUTTON
+tree prints the process's windows as JSON (role, name, checked, focused, children); press does
+the default action of the push button named BUTTON in the window named WINDOW. Exit status 0
+done, 1 not found (yet), 2 pyatspi or the bus is missing.
+"""
+
+import argparse
+import json
+import sys
+
+try:
+    import pyatspi
+except ImportError as error:
+    print(f"no pyatspi: {error}", file=sys.stderr)
+    sys.exit(2)
+
+
+def describe(accessible, depth=0):
+    states = accessible.getState()
+    node = {
+        "role": accessible.getRoleName(),
+        "name": accessible.name,
+        "checked": states.contains(pyatspi.STATE_CHECKED),
+        "focused": states.contains(pyatspi.STATE_FOCUSED),
+        "children": [],
+    }
+    if depth < 4:
+        for index in range(accessible.childCount):
+            child = accessible.getChildAtIndex(index)
+            if child is not None:
+                node["children"].append(describe(child, depth + 1))
+    return node
+
+
+def application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        app = desktop.getChildAtIndex(index)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:  # an application that went away while we asked
+            continue
+    return None
+
+
+def press(app, window_name, button_name):
+    for index in range(app.childCount):
+        window = app.getChildAtIndex(index)
+        if window is None or window.name != window_name:
+            continue
+        for child_index in range(window.childCount):
+            button = window.getChildAtIndex(child_index)
+            if button is not None and button.getRoleName() == "push button" and \
+                    button.name == button_name:
+                button.queryAction().doAction(0)
+                return True
+    return False
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pid", type=int, required=True)
+    parser.add_argument("command", choices=("tree", "press"))
+    parser.add_argument("names", nargs="*")
+    args = parser.parse_args()
+    app = application(args.pid)
+    if app is None:
+        return 1
+    if args.command == "tree":
+        windows = [describe(app.getChildAtIndex(i)) for i in range(app.childCount)]
+        print(json.dumps(windows))
+        return 0
+    if len(args.names) != 2:
+        parser.error("press takes a window name and a button name")
+    return 0 if press(app, *args.names) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

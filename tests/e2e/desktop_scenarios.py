@@ -1,0 +1,169 @@
+"""Scenarios of today's desktops: what a screen reader is shown, and Wayland sessions."""
+
+import os
+
+from desktop import AccessibilityBus, WestonSession
+from harness import Failure, step, wait_until
+from program import ABOUT_TITLE, INTRO_TITLE, MAIN_TITLE, PROGRAM_TZ, MainDialog
+
+INTRO_CAPTION = "Quillmere"
+ABOUT_CAPTION = "Some Information About ZARVELIN.EXE"
+MAIN_CAPTION = "ZARVELIN: Specify Target(s) & New Information"
+FIELD_NAMES = ["Target:", "Current Date", "Current Time", "New Date", "New Time"]
+CHECK_BOX_NAMES = ["Select the file(s) to `re-stamp\u00b4,", "Select/re-stamp", "New Date",
+                   "New Time"]
+NAMED_ROLES = {"label", "push button", "check box", "text"}
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def expect_dialog(window, caption, buttons):
+    """A dialog named by its caption, no filler anywhere, every control that speaks named."""
+    expect(window["role"] == "dialog" and window["name"] == caption,
+           f"the window is {window['role']} {window['name']!r}, expected dialog {caption!r}")
+
+    def walk(node):
+        yield node
+        for child in node["children"]:
+            yield from walk(child)
+
+    fillers = [n for n in walk(window) if n["role"] in ("filler", "panel")]
+    expect(not fillers, f"{caption}: {len(fillers)} filler objects are shown to a reader")
+    nameless = [n["role"] for n in walk(window) if n["role"] in NAMED_ROLES and not n["name"]]
+    expect(not nameless, f"{caption}: nameless {nameless}")
+    shown = [c["name"] for c in window["children"] if c["role"] == "push button"]
+    expect(shown == buttons, f"{caption}: buttons {shown}, expected {buttons}")
+
+
+def main_dialog_boxes(bus, pid):
+    window = bus.wait_window(pid, MAIN_CAPTION)
+    return {c["name"]: (c["checked"], c["focused"]) for c in window["children"]
+            if c["role"] == "check box"}
+
+
+def accessibility_tree(w):
+    """Through AT-SPI: the three dialogs, their roles and names, and a check box toggled by key."""
+    bus = AccessibilityBus(w.processes, w.home, w.x_log)
+    bus.start(w.x.env())
+    env = bus.env(w.x.env(XDG_RUNTIME_DIR=w.runtime_dir, TZ=PROGRAM_TZ, QT_QPA_PLATFORM="xcb",
+                          QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+    try:
+        run = w.start(env=env)
+        expect_dialog(bus.wait_window(run.pid, INTRO_CAPTION), INTRO_CAPTION,
+                      ["Continue", "Exit", "About"])
+        w.x.wait_focus(w.x.wait_window(INTRO_TITLE))
+        w.x.key("alt+a")
+        expect_dialog(bus.wait_window(run.pid, ABOUT_CAPTION), ABOUT_CAPTION, ["OK"])
+        w.x.wait_focus(w.x.wait_window(ABOUT_TITLE))
+        w.x.key("Return")
+        w.x.wait_gone(ABOUT_TITLE)
+        wait_until(lambda: len(w.x.find_windows(INTRO_TITLE)) == 1, "the intro dialog back")
+        w.continue_intro()
+        main = MainDialog(w.x, w.x.wait_window(MAIN_TITLE))
+        w.x.wait_focus(main.window)
+        window = bus.wait_window(run.pid, MAIN_CAPTION)
+        expect_dialog(window, MAIN_CAPTION, ["Re-stamp", "Exit"])
+        fields = [c["name"] for c in window["children"] if c["role"] == "text"]
+        expect(fields == FIELD_NAMES, f"the fields are named {fields}, expected {FIELD_NAMES}")
+        boxes = main_dialog_boxes(bus, run.pid)
+        expect(sorted(boxes) == sorted(CHECK_BOX_NAMES), f"check boxes {sorted(boxes)}")
+        expect(not any(checked for checked, _ in boxes.values()), f"checked at start: {boxes}")
+        # From the File check box, Tab passes the Directory box to New Date.
+        for keys, box, want in ((("Tab", "Tab", "space"), "New Date", True),
+                                (("Tab", "Tab", "space"), "New Time", True),
+                                (("space",), "New Time", False)):
+            w.x.key(*keys)
+            wait_until(lambda: main_dialog_boxes(bus, run.pid).get(box) == (want, True),
+                       f"AT-SPI to show {box} focused and {'checked' if want else 'unchecked'}")
+        expect(main_dialog_boxes(bus, run.pid)["New Date"][0], "New Date lost its check")
+        w.x.key("ctrl+x")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+    finally:
+        bus.stop()
+
+
+def position_lines(text):
+    """The [Position] section's lines as they stand in the file."""
+    lines, inside = [], False
+    for line in text.splitlines():
+        if line.startswith("["):
+            inside = line.strip().lower() == "[position]"
+        elif inside:
+            lines.append(line)
+    return lines
+
+
+def x_window_geometry(w, title):
+    """The rectangle of the one viewable X window titled title."""
+    try:
+        found = w.x.find_windows(title)
+        geometry, state = w.x.geometry(found[0]) if len(found) == 1 else (None, None)
+    except Failure:  # a window replaced while we looked
+        return None
+    return geometry if state == "IsViewable" else None
+
+
+def wayland_session(w):
+    """With XWayland beside Weston the program's windows are X clients sized as saved; with
+    Wayland alone it runs natively and Exit leaves the saved positions as they were."""
+    weston = WestonSession(w.processes, w.runtime_dir,
+                           os.path.join(w.artifacts, f"{w.name}.weston.log"), xwayland=True)
+    bus = AccessibilityBus(w.processes, w.home, w.x_log)
+    try:
+        weston.start()
+        w.x.display = weston.display  # the X tools look at XWayland
+        bus.start(w.x.env())
+        session = bus.env(w.x.env(TZ=PROGRAM_TZ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                                  **weston.env()))
+
+        step("Wayland with XWayland beside it")
+        w.write_ini("[Flags]\nWINPSAVE=1\n[Position]\nH=520\nV=330\n")
+        run = w.start(env=session)
+        w.x.wait_window(INTRO_TITLE)  # an X client: XWayland shows it
+        bus.press(run.pid, INTRO_CAPTION, "Continue")
+        # Weston's own X window manager ignores a move once a window is mapped and frames it
+        # with a shadow of its own, so where it stands is weston's choice; that it is an X
+        # window with its rectangle known to X is what the program relies on.
+        main = wait_until(lambda: x_window_geometry(w, MAIN_TITLE), "the main dialog on X")
+        step(f"main dialog at {main}")
+        bus.press(run.pid, MAIN_CAPTION, "Exit")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+        saved = w.read_ini()["Position"]
+        expect(all(saved.get(k, "").lstrip("-").isdigit() for k in ("X", "Y", "H", "V")),
+               f"Exit through XWayland saved {dict(saved)}")
+
+        step("Wayland asked for by the user, with XWayland there too")
+        run = w.start(env={**session, "QT_QPA_PLATFORM": "wayland"})
+        bus.press(run.pid, INTRO_CAPTION, "Continue")
+        bus.wait_window(run.pid, MAIN_CAPTION)
+        x_windows = w.x.run(["xdotool", "search", "--pid", str(run.pid)], check=False).stdout
+        expect(not x_windows.split(), "QT_QPA_PLATFORM=wayland still went through XWayland")
+        bus.press(run.pid, MAIN_CAPTION, "Exit")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+
+        step("Wayland alone")
+        native = {k: v for k, v in session.items() if k != "DISPLAY"}
+        position = "[Position]\nX=150\nY=90\nH=520\nV=330\nMINX=40\nMINY=60\n"
+        w.write_ini("[Flags]\nWINPSAVE=1\n" + position)
+        run = w.start(env=native)
+        bus.press(run.pid, INTRO_CAPTION, "Continue")
+        bus.wait_window(run.pid, MAIN_CAPTION)
+        x_windows = w.x.run(["xdotool", "search", "--pid", str(run.pid)], check=False).stdout
+        expect(not x_windows.split(), "the program went through XWayland without a DISPLAY")
+        bus.press(run.pid, MAIN_CAPTION, "Exit")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+        with open(w.ini_path()) as f:
+            text = f.read()
+        expect(position_lines(text) == position_lines(position),
+               f"the [Position] section changed: {position_lines(text)}")
+        expect(w.read_ini().get("Flags", "WINPSAVE", fallback=None) == "1",
+               "Exit did not write the options")
+    finally:
+        bus.stop()
+        weston.stop()
+
+
+SCENARIOS = (accessibility_tree, wayland_session)
