@@ -64,8 +64,8 @@ QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject*
 
 // What the label shows: template texts mark a mnemonic with "&", which is not read out.
 QString ShownText(const DialogControl& control) {
-    const QString text = QString::fromUtf8(control.source.text.data(),
-                                           static_cast<qsizetype>(control.source.text.size()));
+    QString text = QString::fromUtf8(control.source.text.data(),
+                                     static_cast<qsizetype>(control.source.text.size()));
     if (control.source.className == "static" && (control.source.style & ss::kNoPrefix) != 0) {
         return text;
     }
