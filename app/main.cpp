@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     if (!display.platform.empty()) {
         setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
     }
-    // The window class (WM_CLASS "zarvelin", "Zarvelin") and the Wayland app id follow these,
+    // The window class (WM_CLASS "zarvelin", "zarvelin") and the Wayland app id follow these,
     // and the desktop entry names the same.
     QApplication::setApplicationName(QStringLiteral("zarvelin"));
     QApplication::setApplicationVersion(QStringLiteral(ZV_VERSION));

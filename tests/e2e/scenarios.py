@@ -1,6 +1,7 @@
 """End-to-end scenarios: the built program under Xvfb and openbox, worked with keys and clicks.
 
-Usage: scenarios.py --program P --drop-tool T --artifacts DIR SCENARIO
+Usage: scenarios.py --program P --drop-tool T --artifacts DIR [--cmake C --build-dir B]
+                    [--package DEB] SCENARIO
 Exit status 0 passed, 1 failed, 77 skipped (ZV_SKIP_E2E=1 or no X tools).
 """
 
@@ -16,6 +17,7 @@ import tempfile
 import desktop_scenarios
 import guard_scenarios
 import input_scenarios
+import installed
 import look_scenarios
 from desktop import SkipScenario
 from harness import Failure, step, wait_until
@@ -349,7 +351,7 @@ SCENARIOS = {f.__name__: f for f in (
     saved_placement, always_on_top, accelerator_in_entry, close_request, about_and_prompts,
     minimised_start, dropped_file, no_display) + look_scenarios.SCENARIOS +
     guard_scenarios.SCENARIOS +
-    input_scenarios.SCENARIOS + desktop_scenarios.SCENARIOS}
+    input_scenarios.SCENARIOS + desktop_scenarios.SCENARIOS + installed.SCENARIOS}
 NEEDS_NO_X = {"no_display", "wayland_session"}
 OWN_DISPLAY = {"wayland_session"}  # starts its own compositor and X server
 X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import", "xclip",
@@ -365,6 +367,9 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--drop-tool", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--cmake", help="installed_tree: the cmake that installs the build tree")
+    parser.add_argument("--build-dir", help="installed_tree: the build tree to install")
+    parser.add_argument("--package", help="packaged_program: the .deb to unpack")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     needs_x = args.scenario not in NEEDS_NO_X
@@ -381,6 +386,7 @@ def main():
     root = tempfile.mkdtemp(prefix=f"zv-e2e-{args.scenario}-")
     world = World(args.scenario, root, os.path.abspath(args.program),
                   os.path.abspath(args.drop_tool), args.artifacts)
+    world.options = args
     try:
         if needs_x:
             world.x.start()
