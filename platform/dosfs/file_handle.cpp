@@ -62,11 +62,19 @@ FsResult<FileHandle> FileHandle::Adopt(int fd, const KernelCalls& kernel, FileSy
         return {{}, Fail(FsError::NotARegularFile)};
     }
     handle.stamp_ = PackLocalTime(handle.status_.st_mtim);
-    // The directory's answer serves every file on its device, which spares each a call.
-    const bool known =
-        fileSystem.kind != FsKind::Unknown && fileSystem.device == handle.status_.st_dev;
-    handle.kind_ = known ? fileSystem.kind : FsKindOf(fd, kernel);
+    // The directory's answer serves every file on its device, which spares each a call; any
+    // other file's is sought when first needed, so that a mere probe costs none.
+    if (fileSystem.device == handle.status_.st_dev) {
+        handle.kind_ = fileSystem.kind;
+    }
     return {std::move(handle), {}};
+}
+
+FsKind FileHandle::fsKind() {
+    if (kind_ == FsKind::Unknown && fd_ >= 0) {
+        kind_ = FsKindOf(fd_, *kernel_);
+    }
+    return kind_;
 }
 
 FsResult<FileHandle> FileHandle::Open(std::string_view path, const KernelCalls& kernel) {
@@ -94,7 +102,7 @@ bool FileHandle::HasName() const {
 }
 
 FsStatus FileHandle::ClearDosBits() {
-    const FsResult<bool> cleared = ClearDosAttributes(fd_, kind_, *kernel_);
+    const FsResult<bool> cleared = ClearDosAttributes(fd_, fsKind(), *kernel_);
     if (!cleared.ok() || !cleared.value) {
         return cleared.status;
     }
@@ -159,7 +167,7 @@ FsStatus FileHandle::SetStamp(DosStamp stamp) {
         return written.status;
     }
     const bool kept =
-        written.value == stamp && KeepsWrittenTime(kind_, instant.value, status_.st_mtim);
+        written.value == stamp && KeepsWrittenTime(fsKind(), instant.value, status_.st_mtim);
     return kept ? FsStatus{} : Fail(FsError::WriteIgnored);
 }
 

@@ -36,7 +36,9 @@ class FileHandle {
     // Gives up the descriptor, unclosed, to a caller that closes it elsewhere; -1 when none.
     int Release() { return std::exchange(fd_, -1); }
     mode_t mode() const { return status_.st_mode; }
-    FsKind fsKind() const { return kind_; }
+    // The kind of the file's file system: the directory's when on its device, else decided
+    // now, once.
+    FsKind fsKind();
 
     // False once the file has lost its last name: removed, or replaced by another file under it.
     // Right after a write it answers from the status the write read back.

@@ -20,7 +20,7 @@ enum class FsKind {
 };
 
 // The file system of a listed directory, handed to the opening of each file found in it. A file
-// on another device, or any file when the kind is Unknown, has its own decided as it is opened.
+// on another device, or any file when the kind is Unknown, has its own decided when first needed.
 struct FileSystem {
     dev_t device = 0;
     FsKind kind = FsKind::Unknown;

@@ -240,8 +240,12 @@ TEST(FileHandleFileSystem, TheDirectorysAnswerSparesEachFileTheQuestion) {
     EXPECT_EQ(kernel.typeQueries, 1);
     ::close(dirFd);
 
+    // A single file is asked once, and only when its kind is needed.
     auto single = FileHandle::Open(dir / "file", kernel);
+    ASSERT_TRUE(single.ok());
+    EXPECT_EQ(kernel.typeQueries, 1);
     EXPECT_EQ(single.value.fsKind(), FsKind::Fat);
+    EXPECT_TRUE(single.value.ClearAttributes().ok());
     EXPECT_EQ(kernel.typeQueries, 2);
 }
 

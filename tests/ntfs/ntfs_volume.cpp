@@ -17,8 +17,6 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace zv::test {
 namespace {
 
@@ -30,7 +28,9 @@ std::optional<std::string> FindTool(const std::string& name) {
     directories += ":/usr/sbin:/sbin:/usr/bin:/bin";
     std::istringstream list(directories);
     for (std::string directory; std::getline(list, directory, ':');) {
-        const std::string candidate = directory + "/" + name;
+        std::string candidate = directory;
+        candidate += "/";
+        candidate += name;
         if (!directory.empty() && ::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
@@ -79,6 +79,7 @@ std::optional<int> RunTool(const std::vector<std::string>& argv, std::string* ou
         return std::nullopt;
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
     }
