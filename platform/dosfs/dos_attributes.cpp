@@ -13,6 +13,13 @@ bool MeansNoAttributes(int osError) {
            osError == ENODATA;
 }
 
+// errno values by which a file system that shows the attributes says it cannot set them at all:
+// an SMB client before Linux 5.6 reads the word but refuses every write of it. The mode's write
+// bit, set after, still clears read-only there.
+bool MeansNoSetting(int osError) {
+    return osError == ENOTSUP || osError == ENOSYS;
+}
+
 FsResult<bool> ClearFat(int fd, const KernelCalls& kernel) {
     std::uint32_t attributes = 0;
     if (const int error = kernel.GetFatAttributes(fd, attributes); error != 0) {
@@ -70,7 +77,7 @@ FsResult<bool> ClearWord(int fd, const WordFormat& format, const KernelCalls& ke
     }
     const XattrWord written = format.bigEndian ? ToBigEndian(cleared) : ToMachineOrder(cleared);
     const int error = kernel.SetXattrWord(fd, format.name, written);
-    return {error == 0, FromErrno(error)};
+    return {error == 0, MeansNoSetting(error) ? FsStatus{} : FromErrno(error)};
 }
 
 }  // namespace

@@ -203,18 +203,19 @@ TEST_P(ClearFailureTest, FailuresToReadOrClearAreReported) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ClearFailureTest,
-    ::testing::Values(FailureRow{"ntfsNotOwner", FsKind::Ntfs, 0, EPERM, FsError::AccessDenied},
-                      FailureRow{"ntfsReadOnlyMount", FsKind::Ntfs, 0, EROFS,
-                                 FsError::ReadOnlyFileSystem},
-                      FailureRow{"ntfsUnreadable", FsKind::Ntfs, EIO, 0, FsError::IoError},
-                      FailureRow{"ntfsNoWordForTheFile", FsKind::Ntfs, ENOTSUP, 0, FsError::None},
-                      FailureRow{"smbServerRefuses", FsKind::Smb, 0, EACCES, FsError::AccessDenied},
-                      FailureRow{"smbServerGone", FsKind::Smb, EHOSTDOWN, 0, FsError::IoError},
-                      FailureRow{"smbNotOffered", FsKind::Smb, 0, EOPNOTSUPP, FsError::IoError},
-                      // Clearing the system bit takes CAP_LINUX_IMMUTABLE on exFAT and vfat.
-                      FailureRow{"exfatSystemBit", FsKind::ExFat, 0, EPERM, FsError::AccessDenied},
-                      FailureRow{"exfatWithoutIoctls", FsKind::ExFat, ENOTTY, 0, FsError::None},
-                      FailureRow{"exfatUnreadable", FsKind::ExFat, EIO, 0, FsError::IoError}),
+    ::testing::Values(
+        FailureRow{"ntfsNotOwner", FsKind::Ntfs, 0, EPERM, FsError::AccessDenied},
+        FailureRow{"ntfsReadOnlyMount", FsKind::Ntfs, 0, EROFS, FsError::ReadOnlyFileSystem},
+        FailureRow{"ntfsUnreadable", FsKind::Ntfs, EIO, 0, FsError::IoError},
+        FailureRow{"ntfsNoWordForTheFile", FsKind::Ntfs, ENOTSUP, 0, FsError::None},
+        FailureRow{"smbServerRefuses", FsKind::Smb, 0, EACCES, FsError::AccessDenied},
+        FailureRow{"smbServerGone", FsKind::Smb, EHOSTDOWN, 0, FsError::IoError},
+        // An older client reads the word but sets none: read-only is left to the mode.
+        FailureRow{"smbSettingNotOffered", FsKind::Smb, 0, EOPNOTSUPP, FsError::None},
+        // Clearing the system bit takes CAP_LINUX_IMMUTABLE on exFAT and vfat.
+        FailureRow{"exfatSystemBit", FsKind::ExFat, 0, EPERM, FsError::AccessDenied},
+        FailureRow{"exfatWithoutIoctls", FsKind::ExFat, ENOTTY, 0, FsError::None},
+        FailureRow{"exfatUnreadable", FsKind::ExFat, EIO, 0, FsError::IoError}),
     RowName{});
 
 TEST(FileHandleFileSystem, TheDirectorysAnswerSparesEachFileTheQuestion) {
