@@ -3,9 +3,12 @@
 Run with Debian's /usr/bin/python3, which has pyatspi.
 Usage: atspi_probe.py --pid PID tree
        atspi_probe.py --pid PID press WINDOW BUTTON
+       atspi_probe.py --pid PID checks SECONDS
 tree prints the process's windows as JSON (role, name, checked, focused, children); press does
-the default action of the push button named BUTTON in the window named WINDOW. Exit status 0
-done, 1 not found (yet), 2 pyatspi or the bus is missing.
+the default action of the push button named BUTTON in the window named WINDOW; checks prints
+"ready", then one JSON line [name, checked] for every check-state change the process announces,
+as a screen reader hears it, for SECONDS. Exit status 0 done, 1 not found (yet), 2 pyatspi or
+the bus is missing.
 """
 
 import argparse
@@ -62,12 +65,31 @@ def press(app, window_name, button_name):
     return False
 
 
+def listen_to_checks(pid, seconds):
+    from gi.repository import GLib
+
+    def heard(event):
+        try:
+            if event.source.get_process_id() == pid:
+                print(json.dumps([event.source.name, bool(event.detail1)]), flush=True)
+        except Exception:  # the source went away
+            pass
+
+    pyatspi.Registry.registerEventListener(heard, "object:state-changed:checked")
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    print("ready", flush=True)
+    pyatspi.Registry.start()
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pid", type=int, required=True)
-    parser.add_argument("command", choices=("tree", "press"))
+    parser.add_argument("command", choices=("tree", "press", "checks"))
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
+    if args.command == "checks":
+        return listen_to_checks(args.pid, float(args.names[0]))
     app = application(args.pid)
     if app is None:
         return 1

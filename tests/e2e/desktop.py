@@ -69,18 +69,25 @@ def end_pids(pids):
             pass
 
 
-def read_line(fd, what, timeout=DEFAULT_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    text = b""
-    while not text.endswith(b"\n"):
-        remaining = deadline - time.monotonic()
-        if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
-            raise Failure(f"{what} did not report itself")
-        chunk = os.read(fd, 256)
-        if not chunk:
-            raise Failure(f"{what} ended before reporting itself")
-        text += chunk
-    return text.decode().strip()
+class LineReader:
+    """Lines from a pipe, each waited for under a bounded timeout."""
+
+    def __init__(self, fd):
+        self.fd = fd
+        self._buffer = b""
+
+    def line(self, what, timeout=DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self._buffer:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([self.fd], [], [], remaining)[0]:
+                raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+            chunk = os.read(self.fd, 4096)
+            if not chunk:
+                raise Failure(f"the pipe closed while waiting for {what}")
+            self._buffer += chunk
+        line, self._buffer = self._buffer.split(b"\n", 1)
+        return line.decode().strip()
 
 
 class AccessibilityBus:
@@ -106,7 +113,7 @@ class AccessibilityBus:
             ["dbus-daemon", "--config-file", config, "--nofork", f"--print-address={write_end}"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log))
         os.close(write_end)
-        self.address = read_line(read_end, "the session bus")
+        self.address = LineReader(read_end).line("the session bus to report its address")
         os.close(read_end)
         self._env = self.env(base_env)
         self._started.append(self.processes.start(
@@ -153,6 +160,17 @@ class AccessibilityBus:
         if result.returncode == 2:
             raise Failure(f"the AT-SPI client cannot run: {result.stderr.strip()}")
         return result
+
+    def listen_to_checks(self, pid, seconds):
+        """A screen reader's ear for check-state changes: the process, to be ended by its pid,
+        and the reader of its lines."""
+        listener = self.processes.start(
+            [DEBIAN_PYTHON, ATSPI_PROBE, "--pid", str(pid), "checks", str(seconds)],
+            env=self._env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self.log)
+        lines = LineReader(listener.stdout.fileno())
+        if lines.line("the AT-SPI listener to start") != "ready":
+            raise Failure("the AT-SPI listener did not start")
+        return listener, lines
 
     def windows(self, pid):
         result = self.probe(pid, "tree")

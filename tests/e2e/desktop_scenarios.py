@@ -1,5 +1,6 @@
 """Scenarios of today's desktops: what a screen reader is shown, and Wayland sessions."""
 
+import json
 import os
 
 from desktop import AccessibilityBus, WestonSession
@@ -72,13 +73,21 @@ def accessibility_tree(w):
         expect(sorted(boxes) == sorted(CHECK_BOX_NAMES), f"check boxes {sorted(boxes)}")
         expect(not any(checked for checked, _ in boxes.values()), f"checked at start: {boxes}")
         # From the File check box, Tab passes the Directory box to New Date.
-        for keys, box, want in ((("Tab", "Tab", "space"), "New Date", True),
-                                (("Tab", "Tab", "space"), "New Time", True),
-                                (("space",), "New Time", False)):
+        toggles = ((("Tab", "Tab", "space"), "New Date", True),
+                   (("Tab", "Tab", "space"), "New Time", True),
+                   (("space",), "New Time", False))
+        listener, heard = bus.listen_to_checks(run.pid, 60)
+        for keys, box, want in toggles:
             w.x.key(*keys)
             wait_until(lambda: main_dialog_boxes(bus, run.pid).get(box) == (want, True),
                        f"AT-SPI to show {box} focused and {'checked' if want else 'unchecked'}")
         expect(main_dialog_boxes(bus, run.pid)["New Date"][0], "New Date lost its check")
+        # A screen reader is told of each change as it happens, not only when it asks.
+        announced = [tuple(json.loads(heard.line(f"the announcement of {box}")))
+                     for _, box, _ in toggles]
+        listener.terminate()
+        expect(announced == [(box, want) for _, box, want in toggles],
+               f"announced {announced}")
         w.x.key("ctrl+x")
         expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
     finally:
