@@ -2,6 +2,7 @@
 
 import json
 import os
+import re
 
 from desktop import AccessibilityBus, WestonSession
 from harness import Failure, step, wait_until
@@ -105,19 +106,30 @@ def position_lines(text):
     return lines
 
 
-def x_window_geometry(w, title):
-    """The rectangle of the one viewable X window titled title."""
+def outer_frame(w, title):
+    """The one viewable X window titled title, and the rectangle of the frame around it as X
+    has it: the window manager's frame window, or the window itself when it has none."""
     try:
         found = w.x.find_windows(title)
-        geometry, state = w.x.geometry(found[0]) if len(found) == 1 else (None, None)
-    except Failure:  # a window replaced while we looked
+        if len(found) != 1 or w.x.geometry(found[0])[1] != "IsViewable":
+            return None
+        tree = w.x.run(["xwininfo", "-children", "-id", str(found[0])]).stdout
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1)
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
+        frame = found[0] if parent == root else int(parent, 16)
+        return found[0], w.x.geometry(frame)[0]
+    except (Failure, AttributeError):  # a window replaced while we looked
         return None
-    return geometry if state == "IsViewable" else None
+
+
+def no_x_windows(w, pid):
+    out = w.x.run(["xdotool", "search", "--pid", str(pid)], check=False).stdout
+    return not out.split()
 
 
 def wayland_session(w):
-    """With XWayland beside Weston the program's windows are X clients sized as saved; with
-    Wayland alone it runs natively and Exit leaves the saved positions as they were."""
+    """With XWayland beside Weston the program's windows are X clients and what it saves is
+    where X has them; natively on Wayland, Exit leaves the saved positions as they were."""
     weston = WestonSession(w.processes, w.runtime_dir,
                            os.path.join(w.artifacts, f"{w.name}.weston.log"), xwayland=True)
     bus = AccessibilityBus(w.processes, w.home, w.x_log)
@@ -133,43 +145,39 @@ def wayland_session(w):
         run = w.start(env=session)
         w.x.wait_window(INTRO_TITLE)  # an X client: XWayland shows it
         bus.press(run.pid, INTRO_CAPTION, "Continue")
-        # Weston's own X window manager ignores a move once a window is mapped and frames it
-        # with a shadow of its own, so where it stands is weston's choice; that it is an X
-        # window with its rectangle known to X is what the program relies on.
-        main = wait_until(lambda: x_window_geometry(w, MAIN_TITLE), "the main dialog on X")
-        step(f"main dialog at {main}")
+        # Weston's own X window manager ignores a move once a window is mapped, so where the
+        # dialog stands is its choice; the size is the program's, and what Exit saves is the
+        # frame's size as X has it.
+        _, frame = wait_until(lambda: outer_frame(w, MAIN_TITLE), "the main dialog on X")
+        step(f"main dialog framed at {frame}")
         bus.press(run.pid, MAIN_CAPTION, "Exit")
         expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
-        saved = w.read_ini()["Position"]
-        expect(all(saved.get(k, "").lstrip("-").isdigit() for k in ("X", "Y", "H", "V")),
-               f"Exit through XWayland saved {dict(saved)}")
+        saved = tuple(w.read_ini().getint("Position", k, fallback=None) for k in "XYHV")
+        step(f"saved X, Y, H, V {saved}")
+        expect(saved[2:] == frame[2:],
+               f"Exit through XWayland saved {saved}, X has the frame at {frame}")
 
-        step("Wayland asked for by the user, with XWayland there too")
-        run = w.start(env={**session, "QT_QPA_PLATFORM": "wayland"})
-        bus.press(run.pid, INTRO_CAPTION, "Continue")
-        bus.wait_window(run.pid, MAIN_CAPTION)
-        x_windows = w.x.run(["xdotool", "search", "--pid", str(run.pid)], check=False).stdout
-        expect(not x_windows.split(), "QT_QPA_PLATFORM=wayland still went through XWayland")
-        bus.press(run.pid, MAIN_CAPTION, "Exit")
-        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
-
-        step("Wayland alone")
-        native = {k: v for k, v in session.items() if k != "DISPLAY"}
         position = "[Position]\nX=150\nY=90\nH=520\nV=330\nMINX=40\nMINY=60\n"
-        w.write_ini("[Flags]\nWINPSAVE=1\n" + position)
-        run = w.start(env=native)
-        bus.press(run.pid, INTRO_CAPTION, "Continue")
-        bus.wait_window(run.pid, MAIN_CAPTION)
-        x_windows = w.x.run(["xdotool", "search", "--pid", str(run.pid)], check=False).stdout
-        expect(not x_windows.split(), "the program went through XWayland without a DISPLAY")
-        bus.press(run.pid, MAIN_CAPTION, "Exit")
-        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
-        with open(w.ini_path()) as f:
-            text = f.read()
-        expect(position_lines(text) == position_lines(position),
-               f"the [Position] section changed: {position_lines(text)}")
-        expect(w.read_ini().get("Flags", "WINPSAVE", fallback=None) == "1",
-               "Exit did not write the options")
+        without_x = {k: v for k, v in session.items() if k != "DISPLAY"}
+        native_runs = {
+            "Wayland alone": without_x,
+            "an X display nobody serves": {**without_x, "DISPLAY": ":65530"},
+            "Wayland asked for, XWayland there too": {**session, "QT_QPA_PLATFORM": "wayland"},
+        }
+        for case, env in native_runs.items():
+            step(case)
+            w.write_ini("[Flags]\nWINPSAVE=1\n" + position)
+            run = w.start(env=env)
+            bus.press(run.pid, INTRO_CAPTION, "Continue")
+            bus.wait_window(run.pid, MAIN_CAPTION)
+            expect(no_x_windows(w, run.pid), f"{case}: the program went through XWayland")
+            bus.press(run.pid, MAIN_CAPTION, "Exit")
+            expect(run.wait_exit() == 0, f"{case}: Exit did not end the program with status 0")
+            with open(w.ini_path()) as f:
+                text = f.read()
+            expect(position_lines(text) == position_lines(position),
+                   f"{case}: the [Position] section changed to {position_lines(text)}")
+            expect("PROMPT=0" in text, f"{case}: Exit did not write the options")
     finally:
         bus.stop()
         weston.stop()
