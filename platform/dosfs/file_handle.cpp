@@ -139,6 +139,20 @@ FsResult<DosStamp> FileHandle::GetStamp() const {
     return {*stamp_, {}};
 }
 
+FsResult<DosStamp> FileHandle::ReadStamp() {
+    if (fd_ < 0) {
+        return {{}, Fail(FsError::BadPath)};
+    }
+    if (::fstat(fd_, &status_) != 0) {
+        stamp_.reset();
+        statusReadBack_ = false;
+        return {{}, FromErrno(errno)};
+    }
+    statusReadBack_ = true;
+    stamp_ = PackLocalTime(status_.st_mtim);
+    return GetStamp();
+}
+
 FsStatus FileHandle::SetStamp(DosStamp stamp) {
     const FsResult<DosStamp> read = GetStamp();
     if (!read.ok()) {

@@ -48,8 +48,10 @@ class FileHandle {
     // say so: the DOS attributes on FAT, exFAT, NTFS and SMB, then the owner's write bit. Changes
     // only what is set.
     FsStatus ClearAttributes();
-    // The stamp as the file had it when opened or last written.
+    // The stamp as the file had it when its status was last read.
     FsResult<DosStamp> GetStamp() const;
+    // The stamp the file has now, read through the handle; SetStamp then writes against it.
+    FsResult<DosStamp> ReadStamp();
     // Writes only the words that differ from GetStamp(), then reads the stamp back; a file system
     // that kept another stamp, or more or less of the instant than its unit allows, gives
     // WriteIgnored.
@@ -64,7 +66,7 @@ class FileHandle {
     int fd_ = -1;
     struct stat status_ {};
     std::optional<DosStamp> stamp_;  // of status_
-    bool statusReadBack_ = false;    // status_ was read after the last write
+    bool statusReadBack_ = false;    // status_ was read after the last change
     FsKind kind_ = FsKind::Unknown;
     const KernelCalls* kernel_ = nullptr;
 };

@@ -24,23 +24,10 @@ inline constexpr unsigned kDirectory = 0x10;
 // pattern ending in ".*" also matches a name without a dot, so "*.*" matches every name.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
-// A listing positioned on a match: what a reader of found names needs of it.
-class Listing {
-  public:
-    virtual ~Listing() = default;
-    // The next match; NoMoreFiles at the end, another reason on a listing error.
-    virtual FsStatus Next() = 0;
-    virtual const std::string& Name() const = 0;
-    // The listed directory, for *at calls on the found names.
-    virtual int DirectoryFd() const = 0;
-    // For opening the found names: the listed directory's file system.
-    virtual FileSystem fileSystem() const = 0;
-};
-
-class DirectoryFind final : public Listing {
+class DirectoryFind {
   public:
     DirectoryFind() = default;
-    ~DirectoryFind() override;
+    ~DirectoryFind();
     DirectoryFind(const DirectoryFind&) = delete;
     DirectoryFind& operator=(const DirectoryFind&) = delete;
 
@@ -48,11 +35,14 @@ class DirectoryFind final : public Listing {
     // the order the file system gives. Success with the first match in Name(); NoMoreFiles when
     // nothing matches; NotFound for a missing directory; other reasons for other failures.
     FsStatus First(std::string_view pattern, unsigned mask);
-    FsStatus Next() override;
+    // The next match; NoMoreFiles at the end, another reason on a listing error.
+    FsStatus Next();
 
-    const std::string& Name() const override { return name_; }
-    int DirectoryFd() const override;
-    FileSystem fileSystem() const override { return fileSystem_; }
+    const std::string& Name() const { return name_; }
+    // The listed directory, for *at calls on the found names, until the listing ends.
+    int DirectoryFd() const;
+    // For opening the found names: the listed directory's file system.
+    FileSystem fileSystem() const { return fileSystem_; }
 
   private:
     bool Matches(const dirent& entry) const;

@@ -5,19 +5,21 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/restamp.h"
 #include "platform/dosfs/find.h"
 #include "resources/ids.h"
 #include "tests/dosfs/fs_test_support.h"
+#include "tests/engine/mutating_dialog.h"
 #include "tests/support/fake_dialog.h"
 
 namespace zv::test {
 namespace {
+
+using zv::test::PrintTo;  // NOLINT(misc-unused-using-decls): gtest finds it by ADL
 
 // A dialog that, each time the run reads its entry for a file, checks that exactly the files
 // before it in listing order carry the new stamp and that this file's attributes are cleared.
@@ -54,25 +56,6 @@ class WatchingDialog final : public FakeDialog {
     const std::vector<std::string>& paths_;
     const std::string& target_;
     time_t stamped_;
-};
-
-// A dialog that runs change while the run reads its entry for the file at index at.
-class MutatingDialog final : public FakeDialog {
-  public:
-    MutatingDialog(std::size_t at, std::function<void()> change)
-        : at_(at), change_(std::move(change)) {}
-
-    std::string GetItemText(int id, std::size_t cap) const override {
-        if (id == ids::kNewDateField && reads_++ == at_) {
-            change_();
-        }
-        return FakeDialog::GetItemText(id, cap);
-    }
-
-  private:
-    std::size_t at_;
-    std::function<void()> change_;
-    mutable std::size_t reads_ = 0;
 };
 
 class RestampDirectoryOrderTest : public ::testing::Test {
@@ -142,7 +125,8 @@ TEST_F(RestampDirectoryOrderTest, AFailingFileMidwayLeavesEveryLaterFileUntouche
     EXPECT_TRUE(dialog.boxes.empty());
     EXPECT_EQ(targetPath, paths[failing]);
     for (std::size_t i = 0; i < failing; ++i) {
-        ASSERT_EQ(ModificationTime(paths[i]).tv_sec, old + 30 * 60) << i;  // 02:30 CEST, from 02:00
+        // 02:30 CEST, from 02:00
+        ASSERT_EQ(ModificationTime(paths[i]).tv_sec, old + 30L * 60) << i;
     }
     EXPECT_EQ(Mode(paths[failing]), 0644u);  // its attributes were cleared before the write
     EXPECT_EQ(ModificationTime(paths[failing]).tv_sec, Utc(2021, 3, 28, 12));
@@ -179,7 +163,7 @@ TEST_F(RestampDirectoryOrderTest, AFileThatCannotBeOpenedMidwayStopsTheRunThere)
 }
 
 // A file that goes away or is replaced after it was listed is taken as it is when its turn
-// comes, however far ahead it was opened: gone, it ends the run; replaced, the new file is stamped.
+// comes: gone, it ends the run; replaced, the new file is stamped.
 TEST_F(RestampDirectoryOrderTest, AFileChangedAfterItWasListedIsTakenAsItIsAtItsTurn) {
     struct Row {
         const char* name;
@@ -218,6 +202,119 @@ TEST_F(RestampDirectoryOrderTest, AFileChangedAfterItWasListedIsTakenAsItIsAtIts
         }
     }
 }
+
+// What another process does to one file of a run before its turn, and what the run must leave.
+struct TurnFiles {
+    const std::string& path;  // the file changed
+    const TempDir& spare;     // a directory outside the run
+    time_t old;
+};
+struct TurnCase {
+    const char* name;
+    void (*before)(const TurnFiles&);  // before the run starts
+    void (*atTurn)(const TurnFiles&);  // while the file before it is worked on
+    void (*check)(const TurnFiles&);
+    bool dateOnly = false;
+    bool unprivileged = false;  // needs a user whom permissions bind
+};
+
+class TakenAtItsTurn : public RestampDirectoryOrderTest,
+                       public ::testing::WithParamInterface<TurnCase> {};
+
+// Each file's change is decided from the file as it stands at its turn, exactly as a run opening
+// the files one by one would see it, however long ago it was listed.
+TEST_P(TakenAtItsTurn, AsARunOneByOneWould) {
+    const TurnCase& row = GetParam();
+    MakeFiles(300);
+    const std::size_t changed = 200;
+    const TempDir spare;
+    const TurnFiles files{paths[changed], spare, old};
+    if (row.before != nullptr) {
+        row.before(files);
+    }
+    entry = {1, row.dateOnly ? 0 : 1, "", ""};
+    MutatingDialog dialog(changed - 1, [&] { row.atTurn(files); });
+    dialog.texts[ids::kNewDateField] = "2001/02/03";
+    dialog.texts[ids::kNewTimeField] = "04:05:06";
+    const auto run = [&] {
+        return Run(dialog) == 1 && dialog.boxes.size() == 1 &&
+                       dialog.boxes[0].text == "Total number of files re-stamped = 300"
+                   ? 0
+                   : 1;
+    };
+    std::optional<int> code;
+    if (row.unprivileged && ::geteuid() == 0) {
+        for (const std::string& path : paths) {
+            ::chown(path.c_str(), 65534, 65534);
+        }
+        ::chown(dir.path().c_str(), 65534, 65534);
+        code = RunAsNobody(run);
+        if (!code) {
+            GTEST_SKIP() << "cannot drop privileges here";
+        }
+    } else {
+        code = run();
+    }
+    EXPECT_EQ(code, 0);
+    const time_t othersStamped = row.dateOnly ? Utc(2001, 2, 3) : stamped;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i != changed) {
+            ASSERT_EQ(ModificationTime(paths[i]).tv_sec, othersStamped) << i;
+        }
+    }
+    row.check(files);
+}
+
+const time_t kStamped = Utc(2001, 2, 3, 4, 5, 6);
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, TakenAtItsTurn,
+    ::testing::Values(
+        // Only the owner's write bit is added, to the mode the file has then.
+        TurnCase{"MadePrivate", nullptr, [](const TurnFiles& f) { ::chmod(f.path.c_str(), 0400); },
+                 [](const TurnFiles& f) {
+                     EXPECT_EQ(Mode(f.path), 0600u);
+                     EXPECT_EQ(ModificationTime(f.path).tv_sec, kStamped);
+                 }},
+        TurnCase{"MadeReadOnly", [](const TurnFiles& f) { ::chmod(f.path.c_str(), 0644); },
+                 [](const TurnFiles& f) { ::chmod(f.path.c_str(), 0444); },
+                 [](const TurnFiles& f) {
+                     EXPECT_EQ(Mode(f.path), 0644u);
+                     EXPECT_EQ(ModificationTime(f.path).tv_sec, kStamped);
+                 }},
+        // The time of day kept is the file's own at its turn.
+        TurnCase{
+            "ModifiedWithOnlyANewDate", nullptr,
+            [](const TurnFiles& f) { SetModificationTime(f.path, Utc(1999, 9, 9, 3, 17, 4), 250); },
+            [](const TurnFiles& f) {
+                EXPECT_EQ(ModificationTime(f.path).tv_sec, Utc(2001, 2, 3, 3, 17, 4));
+                EXPECT_EQ(ModificationTime(f.path).tv_nsec, 250);
+            },
+            true},
+        // The file under the name is stamped; the one renamed over, still linked elsewhere, is
+        // left alone.
+        TurnCase{"RenamedOverWhileLinkedElsewhere",
+                 [](const TurnFiles& f) { ::link(f.path.c_str(), (f.spare / "other").c_str()); },
+                 [](const TurnFiles& f) {
+                     WriteFile(f.spare / "new");
+                     ::chmod((f.spare / "new").c_str(), 0444);
+                     SetModificationTime(f.spare / "new", f.old);
+                     ::rename((f.spare / "new").c_str(), f.path.c_str());
+                 },
+                 [](const TurnFiles& f) {
+                     EXPECT_EQ(ModificationTime(f.path).tv_sec, kStamped);
+                     EXPECT_EQ(Mode(f.path), 0644u);
+                     EXPECT_EQ(ModificationTime(f.spare / "other").tv_sec, f.old);
+                     EXPECT_EQ(Mode(f.spare / "other"), 0444u);
+                 }},
+        TurnCase{"OpenableOnlyAtItsTurn", [](const TurnFiles& f) { ::chmod(f.path.c_str(), 0); },
+                 [](const TurnFiles& f) { ::chmod(f.path.c_str(), 0444); },
+                 [](const TurnFiles& f) {
+                     EXPECT_EQ(ModificationTime(f.path).tv_sec, kStamped);
+                     EXPECT_EQ(Mode(f.path), 0644u);
+                 },
+                 false, true}),
+    RowName());
 
 // A first file found without a name at its turn ends the run as one that could not be opened:
 // the entry keeps its texts and the current fields stay as they were. (The dialog is the only

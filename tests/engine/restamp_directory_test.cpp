@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 
 #include "engine/restamp.h"
@@ -58,16 +59,27 @@ TEST_F(RestampDirectoryTest, StampsEveryPlainFileAndNothingElse) {
     EXPECT_EQ(targetPath.rfind(dir.path() + "/", 0), 0u);
 }
 
-TEST_F(RestampDirectoryTest, AnEmptyOrMissingDirectoryCountsZero) {
+// Whatever keeps find first from finding a file, the run ends with the count 0 and changes
+// nothing.
+TEST_F(RestampDirectoryTest, AFindFirstThatFindsNothingCountsZero) {
     ::mkdir((dir / "empty").c_str(), 0755);
     ::mkdir((dir / "onlydirs").c_str(), 0755);
     ::mkdir((dir / "onlydirs/sub").c_str(), 0755);
-    for (const std::string& directory : {dir / "empty/", dir / "onlydirs/", dir / "missing/"}) {
+    WriteFile(dir / "file");
+    SetModificationTime(dir / "file", old);
+    ::symlink((dir / "loop2").c_str(), (dir / "loop1").c_str());
+    ::symlink((dir / "loop1").c_str(), (dir / "loop2").c_str());
+    const std::string tooLong(NAME_MAX + 1, 'n');
+    for (const std::string& directory :
+         {dir / "empty/", dir / "onlydirs/", dir / "missing/", dir / "file/", dir / "loop1/",
+          dir / tooLong + "/", dir / std::string("nul\0/", 5)}) {
+        SCOPED_TRACE(directory.substr(dir.path().size()));
         dialog.boxes.clear();
-        EXPECT_EQ(Run(directory), 1) << directory;
-        ASSERT_EQ(dialog.boxes.size(), 1u) << directory;
+        EXPECT_EQ(Run(directory), 1);
+        ASSERT_EQ(dialog.boxes.size(), 1u);
         EXPECT_EQ(dialog.boxes[0].text, Count(0));
     }
+    EXPECT_EQ(ModificationTime(dir / "file").tv_sec, old);
 }
 
 TEST_F(RestampDirectoryTest, ARefusedEntryStopsAtTheFirstFileSilently) {
@@ -98,22 +110,24 @@ TEST_F(RestampDirectoryTest, BothOptionsOffCountsEveryFileAndKeepsItsTime) {
     EXPECT_EQ(ModificationTime(dir / "a").tv_nsec, 987654321);
 }
 
-TEST_F(RestampDirectoryTest, AnUnreadableDirectoryFailsTheRun) {
+TEST_F(RestampDirectoryTest, AnUnreadableDirectoryCountsZero) {
     ::chmod(dir.path().c_str(), 0755);
     const std::string locked = dir / "locked";
     ::mkdir(locked.c_str(), 0311);
     WriteFile(locked + "/file");
+    SetModificationTime(locked + "/file", old);
     const auto code = RunAsNobody([&] {
         FakeDialog child;
         StampEntry childEntry{0, 0, "", ""};
         std::string childPath;
         const int result = RestampDirectory(child, locked + "/", childEntry, childPath);
-        return result == 0 && child.boxes.empty() ? 0 : 1;
+        return result == 1 && child.boxes.size() == 1 && child.boxes[0].text == Count(0) ? 0 : 1;
     });
     if (!code) {
         GTEST_SKIP() << "cannot drop privileges here";
     }
     EXPECT_EQ(*code, 0);
+    EXPECT_EQ(ModificationTime(locked + "/file").tv_sec, old);
 }
 
 // A directory whose path is exactly length bytes long (ending in '/').

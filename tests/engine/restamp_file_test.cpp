@@ -10,6 +10,7 @@
 
 #include "resources/ids.h"
 #include "tests/dosfs/fs_test_support.h"
+#include "tests/engine/mutating_dialog.h"
 #include "tests/support/fake_dialog.h"
 
 namespace zv::test {
@@ -100,6 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
                  Utc(1970, 5, 6, 8, 9, 10), 0},
         KeptCase{"NeitherKeepsAYearAfter2107", 0, 0, Utc(2200, 1, 1), Utc(2200, 1, 1), 123456789}),
     RowName());
+
+// The word whose option is off keeps what the file has once the entry is taken, not what it had
+// when it was opened.
+TEST_F(RestampFileTest, MergesTheStampTheFileHasOnceTheEntryIsTaken) {
+    WriteFile(file);
+    SetModificationTime(file, Utc(2001, 2, 3, 4, 5, 6));
+    MutatingDialog changing(0, [&] { SetModificationTime(file, Utc(2001, 2, 3, 7, 8, 10), 42); });
+    changing.texts[ids::kNewDateField] = "2010/06/07";
+    entry = {1, 0, "", ""};
+    ASSERT_EQ(RestampFile(changing, file, entry), 1);
+    EXPECT_EQ(ModificationTime(file).tv_sec, Utc(2010, 6, 7, 7, 8, 10));
+    EXPECT_EQ(ModificationTime(file).tv_nsec, 42);
+}
 
 TEST_F(RestampFileTest, AMissingTargetChangesNothing) {
     Type("2001/02/03", "04:05:06");
