@@ -33,7 +33,7 @@ class LibraryLoaderTest : public testing::Test {
     // Links, not copies: a copy would be a second mapping of the same module.
     QString Place(const QString& directory, const QString& source) {
         QDir().mkpath(directory);
-        const QString path = directory + u'/' + kModule;
+        QString path = directory + u'/' + kModule;
         EXPECT_TRUE(QFile::link(source, path)) << path.toStdString();
         return path;
     }
