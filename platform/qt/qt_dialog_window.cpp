@@ -228,14 +228,13 @@ void QtDialog::SetTopmost(bool topmost) {
     if (IsTopmost() == topmost) {
         return;
     }
-    // Changing the flag hides the window and gives it a new native window: show it again
-    // where it was, and never keep the old native id.
-    const bool wasVisible = window_->isVisible();
-    const QPoint at = window_->pos();
-    window_->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-    window_->move(at);
-    if (wasVisible) {
-        Show(ShowCommand::Show);
+    // The stacking class changes on the window as it stands. Through the widget the window
+    // would be unmapped and made anew, and a minimise asked meanwhile would be lost.
+    Qt::WindowFlags flags = window_->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, topmost);
+    window_->overrideWindowFlags(flags);
+    if (QWindow* handle = window_->windowHandle()) {
+        handle->setFlags(flags);
     }
 }
 

@@ -101,4 +101,47 @@ def no_minimise_box(w):
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
 
 
-SCENARIOS = (centred_frames, no_minimise_box)
+def the_main_window(w, visible_only):
+    """The main dialog's X window, looked up afresh: going topmost may give it a new one."""
+    found = w.x.find_windows(MAIN_TITLE, visible_only=visible_only)
+    return found[0] if len(found) == 1 else None
+
+
+def start_state(w, top, minstart):
+    """One start with the two options as given; returns after Exit."""
+    case = f"TOP={top} MINSTART={minstart}"
+    w.write_ini(f"[Flags]\nTOP={top}\nMINSTART={minstart}\n")
+    run = w.start()
+    w.continue_intro()
+    wait_until(lambda: the_main_window(w, False), f"{case}: the main dialog to exist")
+    if minstart:
+        def minimised():
+            found = the_main_window(w, False)
+            return found if found is not None and w.x.is_minimised(found) else None
+        wait_until(minimised, f"{case}: the main dialog to start minimised")
+        time.sleep(0.5)  # and to stay so
+        window = minimised()
+        expect(window is not None, f"{case}: the main dialog came up after minimising")
+        w.x.run(["xdotool", "windowactivate", str(window)])
+    window = wait_until(lambda: the_main_window(w, True), f"{case}: the main dialog to show")
+    w.x.wait_focus(window)
+    def above():
+        return "_NET_WM_STATE_ABOVE" in w.x.net_wm_state(window)
+    try:
+        wait_until(lambda: above() == bool(top), f"{case}: the stacking to settle", timeout=3)
+    except Failure:
+        pass
+    step(f"{case}: shown, above={above()}")
+    expect(above() == bool(top), f"{case}: the shown main dialog is "
+                                 f"{'' if above() else 'not '}topmost")
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, f"{case}: Exit did not end the program with status 0")
+
+
+def minimised_and_topmost_start(w):
+    """Every combination of always on Top and start Minimized starts as the options say."""
+    for top, minstart in ((0, 0), (1, 0), (0, 1), (1, 1)):
+        start_state(w, top, minstart)
+
+
+SCENARIOS = (centred_frames, no_minimise_box, minimised_and_topmost_start)

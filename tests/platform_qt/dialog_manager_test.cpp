@@ -260,7 +260,7 @@ TEST_F(QtPlatformTest, WindowManagerMinimiseOfADialogWithoutMinimiseBoxIsUndone)
     EXPECT_TRUE(dialog->IsVisible());
 }
 
-TEST_F(QtPlatformTest, TopmostSurvivesTheNewNativeWindow) {
+TEST_F(QtPlatformTest, TopmostChangesNeitherPlaceNorVisibility) {
     qt::QtDialog* dialog = Create(kDialog);
     ASSERT_NE(dialog, nullptr);
     dialog->SetWindowPos(InsertAfter::Top, 40, 50, 0, 0, swp::kNoSize | swp::kShowWindow);
