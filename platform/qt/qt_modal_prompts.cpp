@@ -1,6 +1,8 @@
 // The real modal prompts on Qt widgets.
 #include <QAction>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -10,6 +12,25 @@
 namespace zv::qt {
 namespace {
 
+// A title bar holds the window manager's icon and three buttons besides the caption, each
+// about as wide as the bar is high.
+constexpr int kTitleBarItems = 4;
+constexpr int kTitleBarPadding = 8;
+
+// The window manager cuts a caption that is wider than the box's title bar: the box is made
+// wide enough for the whole caption in a bold title font.
+void WidenForCaption(QMessageBox& box, const QString& caption) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int width =
+        metrics.horizontalAdvance(caption) + kTitleBarItems * (metrics.height() + kTitleBarPadding);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 class QtModalPrompts final : public ModalPrompts {
   public:
     int MessageBox(QWidget* owner, const QString& text, const QString& caption,
@@ -18,6 +39,7 @@ class QtModalPrompts final : public ModalPrompts {
         box.setWindowTitle(caption);
         box.setTextFormat(Qt::PlainText);
         box.setText(text);
+        WidenForCaption(box, caption);
         if ((style & mb::kIconHand) != 0) {
             box.setIcon(QMessageBox::Critical);
         } else if ((style & mb::kIconQuestion) != 0) {
@@ -42,6 +64,9 @@ class QtModalPrompts final : public ModalPrompts {
         dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile
                                                  : QFileDialog::AnyFile);
         if (!request.patterns.isEmpty()) {
+            // The description reads as it stands; the patterns go in a last pair of
+            // parentheses, which the dialog uses and does not show.
+            dialog.setOption(QFileDialog::HideNameFilterDetails);
             dialog.setNameFilter(
                 QStringLiteral("%1 (%2)").arg(request.filterName, request.patterns.join(u' ')));
         }
