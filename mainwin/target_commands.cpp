@@ -5,6 +5,7 @@
 
 #include "engine/restamp.h"
 #include "engine/target.h"
+#include "platform/services.h"
 #include "resources/ids.h"
 
 namespace zv {
@@ -114,6 +115,8 @@ void RestampCommand(AppState& app, Dialog& dialog) {
     if (app.target.directoryMode == 1) {
         // A whole directory is always confirmed, whatever the prompts option says.
         if (dialog.MessageBox(kDirectoryQuestion, kConfirmCaption, kQuestionStyle) == mb::kIdYes) {
+            // The run handles no events until it ends; the pointer says that it works.
+            const ScopedBusyPointer busy(app.platform);
             RestampDirectory(dialog, app.target.directory, app.entry, app.target.targetPath);
         }
         return;

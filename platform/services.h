@@ -76,9 +76,28 @@ class WindowSystem {
     // Wayland session can do neither, so nothing of it is measured or saved there.
     virtual bool CanPlaceWindows() const = 0;
 
+    // The busy pointer over the program's windows, for a long run that processes no events;
+    // the calls nest. A message box shown meanwhile has the normal pointer.
+    virtual void BeginBusyPointer() = 0;
+    virtual void EndBusyPointer() = 0;
+
     // The message loop: runs until PostQuitMessage.
     virtual int RunMessageLoop() = 0;
     virtual void PostQuitMessage(int code) = 0;
+};
+
+// The busy pointer for the life of a scope.
+class ScopedBusyPointer {
+  public:
+    explicit ScopedBusyPointer(WindowSystem& platform) : platform_(platform) {
+        platform_.BeginBusyPointer();
+    }
+    ~ScopedBusyPointer() { platform_.EndBusyPointer(); }
+    ScopedBusyPointer(const ScopedBusyPointer&) = delete;
+    ScopedBusyPointer& operator=(const ScopedBusyPointer&) = delete;
+
+  private:
+    WindowSystem& platform_;
 };
 
 }  // namespace zv

@@ -115,6 +115,7 @@ void QtWindowSystem::SetClassLook(const DialogClassLook& look) {
 
 int QtWindowSystem::ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
                                    unsigned style) {
+    const BusyPointer::Lift normalPointer(busyPointer_);
     return prompts_->MessageBox(
         owner, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
         QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())), style);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/qt/accelerator_filter.h"
+#include "platform/qt/busy_pointer.h"
 #include "platform/qt/library_loader.h"
 #include "platform/qt/modal_prompts.h"
 #include "platform/qt/qt_dialog.h"
@@ -57,6 +58,10 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     void FreeLibrary(LibraryHandle library) override;
 
     bool CanPlaceWindows() const override;
+
+    void BeginBusyPointer() override { busyPointer_.Begin(); }
+    void EndBusyPointer() override { busyPointer_.End(); }
+
     int RunMessageLoop() override;
     void PostQuitMessage(int code) override;
 
@@ -82,6 +87,7 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     bool runtimeDirChecked_ = false;  // the per-user directory is looked for once
     LibraryLoader libraries_;
     AcceleratorFilter accelerators_;
+    BusyPointer busyPointer_;
     std::unique_ptr<HelpViewer> help_;
     std::unique_ptr<AtomStore> atoms_;
     std::unique_ptr<RunningCopyChannel> runningCopy_;

@@ -1,9 +1,15 @@
 """Scenarios about the ways input reaches the main dialog: pastes, drops and the pointer."""
 
 import os
+import queue
+import subprocess
+import threading
+import time
 
-from harness import Failure, wait_until
-from program import local_epoch
+from harness import DEFAULT_TIMEOUT, Failure, step, wait_until
+from program import CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, local_epoch
+
+BUSY_RUN_FILES = 50000
 
 
 def expect(condition, message):
@@ -57,4 +63,94 @@ def drop_activates(w):
     expect(run.wait_exit() == 0, "Ctrl+X after the drop did not run Exit")
 
 
-SCENARIOS = (pasted_entries, drop_activates)
+class PointerWatch:
+    """The pointer's shapes as zv_cursor_watch reports them, one line per change."""
+
+    def __init__(self, w):
+        # Built beside the drop tool.
+        tool = os.path.join(os.path.dirname(w.drop_tool), "zv_cursor_watch")
+        self.child = w.processes.start([tool], env=w.x.env(), stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=w.x.log, text=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.shape = self.next_shape()
+
+    def _read(self):
+        for line in self.child.stdout:
+            self.lines.put(line.strip())
+
+    def next_shape(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            self.shape = self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise Failure(f"the pointer's shape did not change within {timeout:.0f} s")
+        return self.shape
+
+    def shape_other_than(self, shape):
+        """The first shape reported that differs from shape (a busy shape may be animated)."""
+        while self.next_shape() == shape:
+            pass
+        step(f"pointer shape {self.shape}")
+        return self.shape
+
+    def settled_shape(self, limit=3.0):
+        """The latest shape once no change has come for a moment, or after limit seconds of
+        changes (an animated shape never settles)."""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            try:
+                self.next_shape(timeout=0.3)
+            except Failure:
+                break
+        step(f"pointer shape {self.shape}")
+        return self.shape
+
+    def close(self):
+        self.child.stdin.close()
+        self.child.wait(timeout=5)
+
+
+def busy_pointer(w):
+    """Each directory run shows the busy pointer from its start, while it still works, and the
+    normal pointer over the count message and afterwards."""
+    data = os.path.join(w.root, "big")
+    old = local_epoch(2010, 6, 15, 13, 37, 42)
+    make_file(os.path.join(data, "picked.txt"), old)
+    run, main = w.open_main()
+    main.click_directory_box()
+    w.choose_in_file_dialog(DIRECTORY_DIALOG_TITLE, os.path.join(data, "picked.txt"), main)
+    # Made after the file dialog has closed, which would otherwise list them all.
+    for i in range(BUSY_RUN_FILES):
+        os.close(os.open(os.path.join(data, f"f{i:06d}.txt"), os.O_CREAT | os.O_WRONLY, 0o644))
+    last = os.path.join(data, os.listdir(data)[-1])  # the run's order is the listing's
+    watch = PointerWatch(w)
+    try:
+        # The second run finds every cursor made already, as most runs do.
+        for entry in ({"date": "1999/12/31"}, {"time_text": "01:02:04"}):
+            os.utime(last, ns=(old * 10**9, old * 10**9))
+            w.enter_stamp(main, **entry)
+            main.click_restamp()
+            box = w.x.wait_window(CONFIRM_TITLE)
+            w.x.wait_focus(box)
+            x, y = main.blank_point()
+            w.x.run(["xdotool", "mousemove", str(x), str(y)])
+            normal = watch.settled_shape()
+            w.x.key("alt+y")
+            watch.shape_other_than(normal)
+            expect(os.stat(last).st_mtime_ns == old * 10**9,
+                   "the busy pointer came only after the run had ended")
+            w.x.wait_window(COUNT_TITLE)
+            over_count = watch.settled_shape()
+            expect(over_count == normal,
+                   f"the pointer over the count message is {over_count}, expected {normal}")
+            w.answer_box(COUNT_TITLE)
+            expect(watch.settled_shape() == normal, "the pointer stayed busy after the run")
+            expect(os.stat(last).st_mtime_ns != old * 10**9, "the run did not reach the last file")
+            w.x.wait_focus(main.window)
+    finally:
+        watch.close()
+    main.click_exit()
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+
+
+SCENARIOS = (pasted_entries, drop_activates, busy_pointer)

@@ -170,6 +170,52 @@ TEST_F(MainDialogTest, DirectoryRestampAlwaysAsksAndChangesEveryFileOnYes) {
     EXPECT_EQ(Year(second), 1999);
 }
 
+// The pointer is busy from the start of a directory run to its end, whether it ends with the
+// count or silently; nothing else shows it.
+TEST_F(MainDialogTest, OnlyADirectoryRunShowsTheBusyPointerAndAlwaysEndsIt) {
+    const std::string file = OldFile("k1.txt");
+    OldFile("k2.txt");
+    auto busySpans = [this] {
+        std::vector<std::string> marks;
+        for (const std::string& entry : platform.journal) {
+            if (entry.find("BusyPointer") != std::string::npos) {
+                marks.push_back(entry);
+            }
+        }
+        platform.journal.clear();
+        return marks;
+    };
+    const std::vector<std::string> once{"BeginBusyPointer", "EndBusyPointer"};
+
+    platform.fileAnswers = {file};
+    Command(ids::kFileCheckBox);
+    app.options.prompt = 0;
+    EnterNewDate("1999/12/31");
+    Command(ids::kRestampButton);
+    EXPECT_EQ(Year(file), 1999);
+    EXPECT_TRUE(busySpans().empty()) << "a single file";
+
+    platform.fileAnswers = {file};
+    Command(ids::kDirectoryCheckBox);
+    dialog->boxes.clear();
+    dialog->boxAnswers = {mb::kIdNo};
+    Command(ids::kRestampButton);
+    EXPECT_TRUE(busySpans().empty()) << "a declined directory run";
+
+    EnterNewDate("1998/11/30");
+    dialog->boxAnswers = {mb::kIdYes};
+    Command(ids::kRestampButton);
+    EXPECT_EQ(dialog->boxes.size(), 3u) << "the count follows the run";
+    EXPECT_EQ(busySpans(), once);
+
+    EnterNewDate("1998/13/30");
+    dialog->boxAnswers = {mb::kIdYes};
+    Command(ids::kRestampButton);
+    EXPECT_EQ(dialog->boxes.size(), 4u) << "a refused entry ends the run silently";
+    EXPECT_EQ(busySpans(), once);
+    EXPECT_EQ(platform.busyPointerDepth, 0);
+}
+
 TEST_F(MainDialogTest, RefusedRestampResetsSilentlyAndKeepsTheTargetText) {
     for (const std::string text : {"", "ab", "   "}) {
         dialog->SetItemText(ids::kTargetField, text);

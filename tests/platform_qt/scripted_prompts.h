@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct ScriptedPrompts final : qt::ModalPrompts {
     };
     std::deque<int> boxAnswers;  // empty: OK
     std::vector<Box> boxes;
+    std::function<void()> whileBoxShows;
     std::optional<QString> fileAnswer;
     std::vector<qt::FileRequest> fileRequests;
     int menuAnswer = 0;
@@ -26,6 +28,9 @@ struct ScriptedPrompts final : qt::ModalPrompts {
 
     int MessageBox(QWidget*, const QString& text, const QString& caption, unsigned style) override {
         boxes.push_back({text, caption, style});
+        if (whileBoxShows) {
+            whileBoxShows();
+        }
         if (boxAnswers.empty()) {
             return mb::kIdOk;
         }

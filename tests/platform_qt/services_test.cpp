@@ -1,6 +1,8 @@
 // The modal services through the seam, the loop, and the control module through the real loader.
 #include <QAbstractButton>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -63,6 +65,32 @@ TEST_F(QtPlatformTest, MessageBoxGoesThroughTheSeam) {
     ASSERT_EQ(prompts->boxes.size(), 1U);
     EXPECT_EQ(prompts->boxes[0].caption, QStringLiteral("Confirm"));
     EXPECT_EQ(prompts->boxes[0].style, mb::kYesNo | mb::kIconQuestion);
+}
+
+TEST_F(QtPlatformTest, BusyPointerNestsAndGivesWayToAMessageBox) {
+    auto shape = []() -> std::optional<Qt::CursorShape> {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor != nullptr ? std::optional(cursor->shape()) : std::nullopt;
+    };
+    std::vector<std::optional<Qt::CursorShape>> duringBoxes;
+    prompts->whileBoxShows = [&] { duringBoxes.push_back(shape()); };
+    {
+        const ScopedBusyPointer outer(*platform);
+        EXPECT_EQ(shape(), Qt::WaitCursor);
+        {
+            const ScopedBusyPointer inner(*platform);
+            EXPECT_EQ(shape(), Qt::WaitCursor);
+        }
+        EXPECT_EQ(shape(), Qt::WaitCursor) << "the outer run still works";
+        platform->MessageBox(nullptr, "Total number of files re-stamped = 2", "Count", mb::kOk);
+        EXPECT_EQ(shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(shape(), std::nullopt);
+    platform->MessageBox(nullptr, "idle", "Box", mb::kOk);
+    EXPECT_EQ(duringBoxes,
+              (std::vector<std::optional<Qt::CursorShape>>{std::nullopt, std::nullopt}));
+    platform->EndBusyPointer();  // one too many changes nothing
+    EXPECT_EQ(shape(), std::nullopt);
 }
 
 TEST_F(QtPlatformTest, OpenFileFillsTheRecordWithinItsLimitsAndKeepsTheCurrentDirectory) {

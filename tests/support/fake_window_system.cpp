@@ -300,4 +300,14 @@ void FakeWindowSystem::PostQuitMessage(int code) {
     quitCode = code;
 }
 
+void FakeWindowSystem::BeginBusyPointer() {
+    journal.emplace_back("BeginBusyPointer");
+    ++busyPointerDepth;
+}
+
+void FakeWindowSystem::EndBusyPointer() {
+    journal.emplace_back("EndBusyPointer");
+    --busyPointerDepth;
+}
+
 }  // namespace zv::test

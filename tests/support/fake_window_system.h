@@ -120,6 +120,7 @@ class FakeWindowSystem : public WindowSystem {
     std::vector<Dialog*> published;
     std::optional<int> quitCode;
     unsigned errorMode = 0;
+    int busyPointerDepth = 0;
     std::vector<unsigned> errorModeAtLoad;
 
     SystemDialog* LastDialog(int templateId);
@@ -149,6 +150,8 @@ class FakeWindowSystem : public WindowSystem {
     LibraryHandle LoadLibrary(std::string_view fileName) override;
     void FreeLibrary(LibraryHandle library) override;
     bool CanPlaceWindows() const override { return canPlaceWindows; }
+    void BeginBusyPointer() override;
+    void EndBusyPointer() override;
     int RunMessageLoop() override;
     void PostQuitMessage(int code) override;
 
