@@ -112,6 +112,33 @@ TEST_F(MainDialogTest, RestampWithPromptsOffChangesTheFileAtOnce) {
     EXPECT_EQ(Field(ids::kCurrentDateField), "1999/12/31");
 }
 
+// What the help file says of the Current fields: the entry texts as typed after a success,
+// used or not; the old stamp after a refused entry or a date that does not exist.
+TEST_F(MainDialogTest, CurrentFieldsShowTheTextsAsTypedOrKeepTheStampOnARefusal) {
+    const std::string file = OldFile("texts.txt");
+    platform.fileAnswers = {file};
+    Command(ids::kFileCheckBox);
+    app.options.prompt = 0;
+    EnterNewDate("2004-06-30");
+    dialog->SetItemText(ids::kNewTimeField, "not used");
+    Command(ids::kRestampButton);
+    EXPECT_EQ(Year(file), 2004);
+    EXPECT_EQ(ModificationTime(file).tm_hour, 4) << "the unticked time was kept";
+    EXPECT_EQ(Field(ids::kCurrentDateField), "2004-06-30");
+    EXPECT_EQ(Field(ids::kCurrentTimeField), "not used");
+
+    platform.fileAnswers = {file};
+    Command(ids::kFileCheckBox);
+    for (const char* refused : {"2004/13/30", "2004/02/31"}) {
+        dialog->SetItemText(ids::kNewDateField, refused);
+        Command(ids::kRestampButton);
+        EXPECT_EQ(Year(file), 2004) << refused;
+        EXPECT_EQ(Field(ids::kCurrentDateField), "2004/06/30") << refused;
+        EXPECT_EQ(Field(ids::kCurrentTimeField), "04:05:06") << refused;
+    }
+    EXPECT_TRUE(dialog->boxes.empty()) << "no message";
+}
+
 TEST_F(MainDialogTest, RestampWithPromptsOnAsksNamingOnlyTheFileTitle) {
     const std::string file = OldFile("e.txt");
     platform.fileAnswers = {file};
