@@ -1,6 +1,7 @@
 #!/bin/sh
 # Times restamp_dir against find -exec touch and a C utimensat loop on 20,000 empty files, then
 # runs the Google Benchmarks. Usage: bench/compare.sh BUILD_DIR (built beforehand).
+# ZV_BENCH_CPUS=0,1 runs every timed command on those processors only (taskset -c).
 set -eu
 
 build=${1:?usage: bench/compare.sh BUILD_DIR}
@@ -16,6 +17,7 @@ done
 
 files=${ZV_BENCH_FILES:-20000}
 repetitions=${ZV_BENCH_REPETITIONS:-7}
+cpus=${ZV_BENCH_CPUS:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/zv-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 dir=$work/files
@@ -35,14 +37,14 @@ time_ms() {
     shift
     reset_stamps
     start=$(now_ns)
-    "$@" >/dev/null
+    if [ -n "$cpus" ]; then taskset -c "$cpus" "$@" >/dev/null; else "$@" >/dev/null; fi
     end=$(now_ns)
     echo $(( (end - start) / 1000 )) >>"$work/$name"
 }
 
 median() { sort -n "$work/$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "Directory of $files empty files, $repetitions repetitions each, median wall time:"
+echo "Directory of $files empty files, $repetitions repetitions each${cpus:+, on processors $cpus}, median wall time:"
 for _ in $(seq "$repetitions"); do
     time_ms find find "$dir" -maxdepth 1 -type f -exec touch -m -d '2001-02-03 04:05:06' '{}' +
     time_ms loop "$loop" "$dir"

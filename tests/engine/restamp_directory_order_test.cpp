@@ -336,7 +336,7 @@ TEST_F(RestampDirectoryOrderTest, AFirstFileGoneAtItsTurnLeavesTheEntryAsItWas) 
     EXPECT_EQ(OpenDescriptorCount(), baseDescriptors);
 }
 
-// Files opened ahead must not make a run fail where the descriptors a plain loop needs are left.
+// A run needs no more descriptors than the listing's and one file's: a few spare ones are enough.
 TEST_F(RestampDirectoryOrderTest, AFewSpareDescriptorsAreEnough) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
