@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -99,10 +100,12 @@ TEST(DirectoryFind, AnUnreadableDirectoryIsAFailureNotAnEnd) {
     const std::string locked = dir / "locked";
     ::mkdir(locked.c_str(), 0311);
     WriteFile(locked + "/file");
-    const auto code = RunAsNobody([&] {
+    const auto run = [&] {
         DirectoryFind find;
         return find.First(locked + "/*.*", 7).error == FsError::AccessDenied ? 0 : 1;
-    });
+    };
+    // Permissions bind anyone but root, the owner included.
+    const auto code = ::geteuid() == 0 ? RunAsNobody(run) : std::optional<int>(run());
     if (!code) {
         GTEST_SKIP() << "cannot drop privileges here";
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "engine/restamp.h"
@@ -116,13 +117,15 @@ TEST_F(RestampDirectoryTest, AnUnreadableDirectoryCountsZero) {
     ::mkdir(locked.c_str(), 0311);
     WriteFile(locked + "/file");
     SetModificationTime(locked + "/file", old);
-    const auto code = RunAsNobody([&] {
+    const auto run = [&] {
         FakeDialog child;
         StampEntry childEntry{0, 0, "", ""};
         std::string childPath;
         const int result = RestampDirectory(child, locked + "/", childEntry, childPath);
         return result == 1 && child.boxes.size() == 1 && child.boxes[0].text == Count(0) ? 0 : 1;
-    });
+    };
+    // Permissions bind anyone but root, the owner included.
+    const auto code = ::geteuid() == 0 ? RunAsNobody(run) : std::optional<int>(run());
     if (!code) {
         GTEST_SKIP() << "cannot drop privileges here";
     }
