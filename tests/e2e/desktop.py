@@ -202,11 +202,46 @@ class WestonSession:
         self.runtime_dir = runtime_dir
         self.log_path = log_path
         self.xwayland = xwayland
-        self.socket = f"zv-wayland-{os.getpid()}"
+        self.socket = None
         self.display = None
         self._child = None
 
-    def start(self):
+    def start(self, attempts=3):
+        # Weston picks its X display number as parallel X servers do, and one starting at the
+        # same moment may take the same number: then the display is not weston's, and a new
+        # start picks another.
+        for _ in range(attempts):
+            self._start_once()
+            if not self.xwayland or self._x_is_westons():
+                step(f"weston on {self.socket}" +
+                     (f", XWayland on {self.display}" if self.display else ""))
+                return
+            step(f"{self.display} is another X server's; starting weston again")
+            self.stop()
+        raise Failure(f"weston's XWayland display was taken {attempts} times")
+
+    def _x_is_westons(self):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display}
+
+        def wm_name():
+            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                   capture_output=True, text=True, timeout=10).stdout
+            match = re.search(r"window id # (0x[0-9a-f]+)", check)
+            if not match:
+                return None
+            named = subprocess.run(["xprop", "-id", match.group(1), "_NET_WM_NAME"], env=env,
+                                   capture_output=True, text=True, timeout=10).stdout
+            return named if " = " in named else None
+        # The first client starts XWayland, whose window manager then announces itself.
+        name = wait_until(lambda: wm_name() or None, f"a window manager on {self.display}")
+        if "Weston WM" not in name:
+            step(f"{self.display} has the window manager {name.strip()}")
+            return False
+        return True
+
+    def _start_once(self):
+        self.socket = f"zv-wayland-{os.getpid()}-{time.monotonic_ns()}"
+        self.display = None
         argv = ["weston", "--backend=headless-backend.so", "--no-config", "--use-pixman",
                 "--width=1280", "--height=1024", f"--socket={self.socket}",
                 f"--log={self.log_path}"] + (["--xwayland"] if self.xwayland else [])
@@ -225,7 +260,6 @@ class WestonSession:
             if self.xwayland:
                 self.display = self._x_display()
             time.sleep(0.05)
-        step(f"weston on {self.socket}" + (f", XWayland on {self.display}" if self.display else ""))
 
     def _log_tail(self):
         try:

@@ -3,6 +3,7 @@
 import json
 import os
 import re
+import time
 
 from desktop import AccessibilityBus, WestonSession
 from harness import Failure, step, wait_until
@@ -146,9 +147,13 @@ def wayland_session(w):
         w.x.wait_window(INTRO_TITLE)  # an X client: XWayland shows it
         bus.press(run.pid, INTRO_CAPTION, "Continue")
         # Weston's own X window manager ignores a move once a window is mapped, so where the
-        # dialog stands is its choice; the size is the program's, and what Exit saves is the
-        # frame's size as X has it.
-        _, frame = wait_until(lambda: outer_frame(w, MAIN_TITLE), "the main dialog on X")
+        # dialog stands is its choice, and the position it reports to its clients is relative to
+        # its frame; what Exit saves of the size is the frame's as X has it.
+        def settled_frame():
+            first = outer_frame(w, MAIN_TITLE)
+            time.sleep(0.2)  # the window manager frames, then places
+            return first if first and outer_frame(w, MAIN_TITLE) == first else None
+        _, frame = wait_until(settled_frame, "the main dialog to stand still on X")
         step(f"main dialog framed at {frame}")
         bus.press(run.pid, MAIN_CAPTION, "Exit")
         expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
