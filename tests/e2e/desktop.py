@@ -10,6 +10,7 @@ import os
 import re
 import select
 import signal
+import socket
 import subprocess
 import time
 
@@ -194,6 +195,37 @@ class AccessibilityBus:
             raise Failure(f"{error}; AT-SPI shows {seen}")
 
 
+def hold_used_x_displays(highest=64):
+    """Listening abstract sockets for the X display numbers whose socket file answers although
+    their abstract socket is free here."""
+    held = []
+    for number in range(highest):
+        abstract = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            abstract.bind(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:  # in use here: weston passes over it anyway
+            abstract.close()
+            continue
+        if not x_socket_answers(f"/tmp/.X11-unix/X{number}"):
+            abstract.close()
+            continue
+        abstract.listen(1)
+        held.append(abstract)
+    return held
+
+
+def x_socket_answers(path):
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    probe.settimeout(1)
+    try:
+        probe.connect(path)
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
+
+
 class WestonSession:
     """A headless Weston compositor; with xwayland, an X server beside it."""
 
@@ -207,12 +239,20 @@ class WestonSession:
         self._child = None
 
     def start(self, attempts=3):
-        # Weston picks its X display number as parallel X servers do, and one starting at the
-        # same moment may take the same number: then the display is not weston's, and a new
-        # start picks another.
         for _ in range(attempts):
-            self._start_once()
-            if not self.xwayland or self._x_is_westons():
+            # Weston takes the lowest display number without a lock file whose abstract socket
+            # is free, but an X server started with -displayfd keeps no lock file, and one in
+            # another network namespace no abstract socket here: weston would take its number
+            # and its socket file. Holding the abstract sockets of the numbers in use makes
+            # weston pass over them.
+            held = hold_used_x_displays()
+            try:
+                self._start_once()
+                westons = not self.xwayland or self._x_is_westons()
+            finally:
+                for sock in held:
+                    sock.close()
+            if westons:
                 step(f"weston on {self.socket}" +
                      (f", XWayland on {self.display}" if self.display else ""))
                 return
