@@ -9,6 +9,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QWindow>
+#include <algorithm>
 
 #include "platform/qt/builtin_controls.h"
 #include "platform/qt/qt_dialog.h"
@@ -37,15 +39,26 @@ bool IsEnabledEdit(const QWidget* widget) {
 }  // namespace
 
 bool DialogEventFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (!dialog_.Alive()) {
+        return false;
+    }
+    if (qobject_cast<QWindow*>(watched) != nullptr) {
+        return OnWindowMouse(*event);
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || !dialog_.Alive()) {
+    if (widget == nullptr) {
         return false;
     }
     switch (event->type()) {
         case QEvent::KeyPress:
             return OnKey(widget, *static_cast<QKeyEvent*>(event));
-        case QEvent::MouseButtonPress:
-            return OnMousePress(widget, *static_cast<QMouseEvent*>(event));
+        case QEvent::Show:
+        case QEvent::WinIdChange:
+            // Mouse input is seen on the native window, before Qt hands it to a widget.
+            if (widget == dialog_.Window() && widget->windowHandle() != nullptr) {
+                widget->windowHandle()->installEventFilter(this);
+            }
+            return false;
         case QEvent::Paint:
             // Styles draw the focus mark only after a focus change by keyboard; a dialog shows
             // it from the first moment, however the focus came.
@@ -61,17 +74,42 @@ bool DialogEventFilter::eventFilter(QObject* watched, QEvent* event) {
 
 // A right click belongs to the window it lands on. The dialog gets it on its own background and
 // through what lets clicks pass (texts, icons, shades, disabled controls); an enabled control
-// keeps it and does nothing with it, so it never reaches the dialog either.
-bool DialogEventFilter::OnMousePress(QWidget* target, const QMouseEvent& mouse) {
+// keeps it and does nothing with it: it neither reaches the dialog nor takes the focus, and no
+// menu of Qt's own opens. Taken on the native window, since Qt moves the focus to the widget
+// under a press before any filter of the widget sees it.
+bool DialogEventFilter::OnWindowMouse(const QEvent& event) {
+    const QEvent::Type type = event.type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    const auto& mouse = static_cast<const QMouseEvent&>(event);
     if (mouse.button() != Qt::RightButton) {
         return false;
     }
-    if (!PassesClicksToDialog(target)) {
-        return true;
+    const QPoint client = mouse.position().toPoint();
+    if (type == QEvent::MouseButtonPress && PassesClicksToDialog(ControlAt(client))) {
+        dialog_.OnRightButton(client);
     }
-    const QPoint global = mouse.globalPosition().toPoint();
-    dialog_.OnRightButton(dialog_.Window()->mapFromGlobal(global));
     return true;
+}
+
+// The control under a point of the client area, or the dialog window itself.
+QWidget* DialogEventFilter::ControlAt(QPoint client) const {
+    QWidget* window = dialog_.Window();
+    for (QWidget* widget = window->childAt(client); widget != nullptr && widget != window;
+         widget = widget->parentWidget()) {
+        if (IsControl(widget)) {
+            return widget;
+        }
+    }
+    return window;
+}
+
+bool DialogEventFilter::IsControl(const QWidget* widget) const {
+    const auto& controls = dialog_.Controls();
+    return std::any_of(controls.begin(), controls.end(),
+                       [widget](const DialogControl& c) { return c.widget == widget; });
 }
 
 bool DialogEventFilter::PassesClicksToDialog(const QWidget* target) const {

@@ -5,8 +5,9 @@
 #include <QObject>
 
 class QKeyEvent;
-class QMouseEvent;
+class QPoint;
 class QRect;
+class QWidget;
 
 namespace zv::qt {
 
@@ -26,7 +27,9 @@ class DialogEventFilter : public QObject {
 
   private:
     bool OnKey(QWidget* target, const QKeyEvent& key);
-    bool OnMousePress(QWidget* target, const QMouseEvent& mouse);
+    bool OnWindowMouse(const QEvent& event);
+    QWidget* ControlAt(QPoint client) const;
+    bool IsControl(const QWidget* widget) const;
     bool PassesClicksToDialog(const QWidget* target) const;
     bool OnMnemonic(QWidget* target, const QKeyEvent& key);
     void MoveFocus(bool forward);

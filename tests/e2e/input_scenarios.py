@@ -7,7 +7,8 @@ import threading
 import time
 
 from harness import DEFAULT_TIMEOUT, Failure, step, wait_until
-from program import CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, local_epoch
+from program import (CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
+                     MAIN_TITLE, MainDialog, local_epoch)
 
 BUSY_RUN_FILES = 50000
 
@@ -153,4 +154,44 @@ def busy_pointer(w):
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
 
 
-SCENARIOS = (pasted_entries, drop_activates, busy_pointer)
+def right_clicks(w):
+    """A right click opens the options menu only where the dialog itself gets it; on a button
+    or an entry field it does nothing, not even move the focus; the same once the window has
+    become topmost, which gives it a new native window."""
+    run, main = w.open_main()
+
+    def windows():
+        return set(w.x.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.pid)],
+                           check=False).stdout.split())
+
+    def menu_opens():
+        shown = windows()
+        x, y = main.blank_point()
+        w.x.run(["xdotool", "mousemove", str(x), str(y), "click", "3"])
+        wait_until(lambda: windows() - shown, "the options menu to open")
+        w.x.key("Escape")
+        wait_until(lambda: not windows() - shown, "the options menu to close")
+
+    main.click_new_date_field()
+    main.click(89, 96, button=3)  # the New Date field: a menu of its own would take the next
+    menu_opens()
+    main.click(157, 138, button=3)  # the Exit button
+    # Still in the New Date field: three steps back is the File box, whose Space opens its file
+    # dialog (from the Exit button they would reach the New Time box instead).
+    w.x.key("shift+Tab", "shift+Tab", "shift+Tab", "space")
+    w.x.wait_window(FILE_DIALOG_TITLE)
+    w.x.key("Escape")
+    w.x.wait_gone(FILE_DIALOG_TITLE)
+    w.x.wait_focus(main.window)
+    w.x.key("ctrl+t")
+    window = wait_until(lambda: [x for x in w.x.find_windows(MAIN_TITLE)
+                                 if "_NET_WM_STATE_ABOVE" in w.x.net_wm_state(x)],
+                        "the main dialog to be topmost")[0]
+    main = MainDialog(w.x, window)
+    w.x.wait_focus(main.window)
+    menu_opens()
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "Ctrl+X did not run Exit")
+
+
+SCENARIOS = (pasted_entries, drop_activates, busy_pointer, right_clicks)

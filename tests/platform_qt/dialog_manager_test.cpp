@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
+#include <algorithm>
 
 #include "platform/qt/dialog_layout.h"
 #include "platform/qt/icons.h"
@@ -309,10 +311,13 @@ TEST_F(QtPlatformTest, RightButtonGivesTheClientPointEvenOverAStatic) {
     qt::QtDialog* dialog = Create(kDialog);
     ASSERT_NE(dialog, nullptr);
     QWidget* label = dialog->ControlWidget(3221);
-    QTest::mousePress(label, Qt::RightButton, Qt::NoModifier, QPoint(3, 4));
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back().kind, Message::Kind::RightButtonDown);
-    EXPECT_EQ(log.back().clientPoint, (Point{label->x() + 3, label->y() + 4}));
+    QTest::mousePress(dialog->Window()->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                      label->pos() + QPoint(3, 4));
+    const auto click = std::find_if(log.begin(), log.end(), [](const Message& m) {
+        return m.kind == Message::Kind::RightButtonDown;
+    });
+    ASSERT_NE(click, log.end());
+    EXPECT_EQ(click->clientPoint, (Point{label->x() + 3, label->y() + 4}));
 }
 
 }  // namespace

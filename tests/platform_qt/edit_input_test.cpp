@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include "tests/platform_qt/qt_fixture.h"
 
@@ -151,6 +152,7 @@ TEST_F(EditInputTest, FilesDroppedOnAnEditGoToTheDialogAndTheEditKeepsItsText) {
     EXPECT_EQ(dialog->GetItemText(3342, 100), "");
 }
 
+// Also for the menu key, which no click precedes.
 TEST_F(EditInputTest, AnEnabledEditShowsNoMenuOfItsOwn) {
     const QPoint at(edit->width() / 2, edit->height() / 2);
     QContextMenuEvent byMouse(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
@@ -158,9 +160,6 @@ TEST_F(EditInputTest, AnEnabledEditShowsNoMenuOfItsOwn) {
     QContextMenuEvent byKey(QContextMenuEvent::Keyboard, at, edit->mapToGlobal(at));
     QApplication::sendEvent(edit, &byKey);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    QTest::mousePress(edit, Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(edit, Qt::RightButton, Qt::NoModifier, at);
-    EXPECT_TRUE(log.empty()) << "the dialog got a right click that was the edit's";
 }
 
 struct ClickCase {
@@ -171,25 +170,29 @@ struct ClickCase {
 
 class RightClickTest : public EditInputTest, public testing::WithParamInterface<ClickCase> {};
 
+// Clicks arrive as the window system delivers them: on the native window, not on a widget.
 TEST_P(RightClickTest, GoesToTheDialogOnlyWhereTheDialogItselfGetsTheClick) {
-    QWidget* target =
-        GetParam().control == 0 ? dialog->Window() : dialog->ControlWidget(GetParam().control);
+    const bool background = GetParam().control == 0;
+    QWidget* target = background ? dialog->Window() : dialog->ControlWidget(GetParam().control);
     ASSERT_NE(target, nullptr);
-    const QPoint at(target->width() / 2, target->height() / 2);
-    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, at);
+    const QPoint at = background ? QPoint(2, 2) : QPoint(target->width() / 2, target->height() / 2);
+    const QPoint client = target->mapTo(dialog->Window(), at);
+    QWindow* native = dialog->Window()->windowHandle();
+    ASSERT_NE(native, nullptr);
+    QTest::mouseClick(native, Qt::RightButton, Qt::NoModifier, client);
+    QTest::mouseDClick(native, Qt::RightButton, Qt::NoModifier, client);
+    EXPECT_EQ(dialog->FocusedControl(), 3342) << "a right click moves no focus";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     std::vector<Point> clicks;
     for (const Message& m : log) {
         if (m.kind == Message::Kind::RightButtonDown) {
             clicks.push_back(m.clientPoint);
         }
     }
-    if (!GetParam().dialogGetsIt) {
-        EXPECT_TRUE(clicks.empty());
-        return;
-    }
-    const QPoint client = target->mapTo(dialog->Window(), at);
-    EXPECT_EQ(clicks, (std::vector<Point>{{client.x(), client.y()}}));
+    // A click and a double click: three presses, as a dialog class without double clicks
+    // gets them.
+    const std::vector<Point> thrice(3, Point{client.x(), client.y()});
+    EXPECT_EQ(clicks, GetParam().dialogGetsIt ? thrice : std::vector<Point>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
