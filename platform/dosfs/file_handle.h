@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include "platform/dosfs/dos_time.h"
 #include "platform/dosfs/fs_kind.h"
@@ -24,7 +23,7 @@ class FileHandle {
     FileHandle& operator=(const FileHandle&) = delete;
 
     // Opens a regular file without blocking and without taking a terminal; a link is followed.
-    // The kind of its file system is decided here.
+    // The kind of its file system is decided when first needed.
     static FsResult<FileHandle> Open(std::string_view path,
                                      const KernelCalls& kernel = SystemKernelCalls());
     // Opens name inside the directory dirFd, whose file system is fileSystem; a link is never
@@ -32,9 +31,6 @@ class FileHandle {
     static FsResult<FileHandle> OpenAt(int dirFd, const char* name, FileSystem fileSystem = {},
                                        const KernelCalls& kernel = SystemKernelCalls());
 
-    bool isOpen() const { return fd_ >= 0; }
-    // Gives up the descriptor, unclosed, to a caller that closes it elsewhere; -1 when none.
-    int Release() { return std::exchange(fd_, -1); }
     mode_t mode() const { return status_.st_mode; }
     // The kind of the file's file system: the directory's when on its device, else decided
     // now, once.
