@@ -11,7 +11,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 modification that the file system keeps for one file, or for every plain file
 of one directory. The target is picked in a file dialog or dropped from a file
 manager; a new date, a new time or both are typed, and only what is given
-changes. Re-stamping also makes each file writable by its owner.
+changes. Re-stamping also makes each file writable by its owner and, on NTFS,
+FAT, exFAT and SMB file systems, clears its read-only, hidden, system and
+archive attributes.
 
 The options, the window position and the last entries are kept in ZARVELIN.INI
 in the directory the program is started from.")
