@@ -3,13 +3,8 @@
 import os
 import socket
 
-from harness import Failure, step, wait_until
+from harness import expect, step, wait_until
 from program import INTRO_TITLE, MAIN_TITLE, MainDialog
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def window_of(w, run, title):
@@ -25,13 +20,8 @@ def window_of(w, run, title):
     return windows[0]
 
 
-def activate(w, window):
-    w.x.run(["xdotool", "windowactivate", str(window)])
-    w.x.wait_focus(window)
-
-
 def continue_intro_of(w, run):
-    activate(w, window_of(w, run, INTRO_TITLE))
+    w.x.activate(window_of(w, run, INTRO_TITLE))
     w.x.key("Return")  # Continue is the default button
     return MainDialog(w.x, window_of(w, run, MAIN_TITLE))
 
@@ -56,7 +46,7 @@ def second_copy_takes_over(w):
     first_main = continue_intro_of(w, first)
     second_main = continue_intro_of(w, second)
 
-    activate(w, first_main.window)
+    w.x.activate(first_main.window)
     w.x.key("ctrl+x")
     expect(first.wait_exit() == 0, "the first copy did not end with status 0")
     channel = os.path.join(w.runtime_dir, "zarvelin", "running-copy")

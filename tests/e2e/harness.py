@@ -21,6 +21,11 @@ class Failure(Exception):
     """A scenario step that did not happen as a person would see it."""
 
 
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
 def _die_with_parent():
     # A harness killed from outside must not leave an X server behind.
     libc = ctypes.CDLL(None, use_errno=True)
@@ -178,11 +183,18 @@ class XSession:
                                      stdout=self.log, stderr=self.log)
         child.stdin.write(text.encode())
         child.stdin.close()
+        wait_until(lambda: self.selection_text(selection) == text,
+                   f"xclip to serve the {selection} selection")
 
-        def served():
-            out = self.run(["xclip", "-o", "-selection", selection], check=False)
-            return out.returncode == 0 and out.stdout == text
-        wait_until(served, f"xclip to serve the {selection} selection")
+    def selection_text(self, selection="primary"):
+        """What the owner of an X selection serves now; empty when nobody owns it."""
+        out = self.run(["xclip", "-o", "-selection", selection], check=False)
+        return out.stdout if out.returncode == 0 else ""
+
+    def activate(self, window):
+        """Asks the window manager to activate window and waits for its focus."""
+        self.run(["xdotool", "windowactivate", str(window)])
+        self.wait_focus(window)
 
     def focused_window(self):
         out = self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip()
@@ -216,6 +228,12 @@ class XSession:
     def frame_extents(self, window):
         numbers = re.findall(r"-?\d+", self.property_text(window, "_NET_FRAME_EXTENTS"))
         return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 0, 0)
+
+    def outer_frame(self, window):
+        """The window's rectangle on the screen, the window manager's frame included."""
+        (x, y, width, height), _ = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return x - left, y - top, width + left + right, height + top + bottom
 
     def is_minimised(self, window):
         rect, state = self.geometry(window)

@@ -6,23 +6,11 @@ import subprocess
 import threading
 import time
 
-from harness import DEFAULT_TIMEOUT, Failure, step, wait_until
+from harness import DEFAULT_TIMEOUT, Failure, expect, step, wait_until
 from program import (CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
-                     MAIN_TITLE, MainDialog, local_epoch)
+                     MAIN_TITLE, MainDialog, local_epoch, make_file)
 
 BUSY_RUN_FILES = 50000
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def make_file(path, stamp):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write("data\n")
-    os.utime(path, ns=(stamp * 10**9, stamp * 10**9))
 
 
 def pasted_entries(w):

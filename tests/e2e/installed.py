@@ -8,19 +8,13 @@ window, a re-stamp and Exit.
 import configparser
 import os
 import re
-import shutil
 import subprocess
 
-from harness import Failure, step
+from harness import Failure, expect, step
 from program import FILE_DIALOG_TITLE, local_epoch
 
 APP_ID = "org.example.quillmere.Zarvelin"
 HELP_TITLE = r"^ZARVELIN Help: Contents$"
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def run_checked(argv, **kwargs):
@@ -86,8 +80,7 @@ def use_installed_program(w, tree):
 
     w.x.key("F1")
     w.x.wait_window(HELP_TITLE)
-    w.x.run(["xdotool", "windowactivate", str(main.window)])
-    w.x.wait_focus(main.window)
+    w.x.activate(main.window)
 
     main.click_file_box()
     w.choose_in_file_dialog(FILE_DIALOG_TITLE, target, main)

@@ -2,22 +2,10 @@
 
 import time
 
-from harness import Failure, step, wait_until
+from harness import Failure, expect, step, wait_until
 from program import ABOUT_TITLE, INTRO_TITLE, MAIN_TITLE
 
 SCREEN = (1280, 1024)  # the harness's Xvfb screen
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def outer_frame(w, window):
-    """The window's rectangle on the screen, the window manager's frame and caption included."""
-    (x, y, width, height), _ = w.x.geometry(window)
-    left, right, top, bottom = w.x.frame_extents(window)
-    return x - left, y - top, width + left + right, height + top + bottom
 
 
 def margins(frame):
@@ -28,14 +16,14 @@ def margins(frame):
 
 def wait_centred(w, window, name):
     def centred():
-        left, right, above, below = margins(outer_frame(w, window))
+        left, right, above, below = margins(w.x.outer_frame(window))
         return abs(left - right) <= 1 and abs(above - below) <= 1
     try:
         wait_until(centred, f"the {name} to stand in the middle of the screen", timeout=3)
     except Failure:
         raise Failure(f"the {name} is not centred: left, right, above, below = "
-                      f"{margins(outer_frame(w, window))}")
-    frame = outer_frame(w, window)
+                      f"{margins(w.x.outer_frame(window))}")
+    frame = w.x.outer_frame(window)
     step(f"{name} frame {frame}: left, right, above, below = {margins(frame)}")
     return frame
 
@@ -55,10 +43,7 @@ def centred_frames(w):
     about = w.x.wait_window(ABOUT_TITLE)
     w.x.wait_focus(about)
     wait_centred(w, about, "About dialog")
-    w.x.key("Return")
-    w.x.wait_gone(ABOUT_TITLE)
-    wait_until(lambda: w.x.is_shown(main), "the main dialog to come back after About")
-    w.x.wait_focus(main)
+    w.close_about(main)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
     ini = w.read_ini()
@@ -93,10 +78,7 @@ def no_minimise_box(w):
     about = w.x.wait_window(ABOUT_TITLE)
     w.x.wait_focus(about)
     minimise_undone(w, about, "About dialog")
-    w.x.key("Return")
-    w.x.wait_gone(ABOUT_TITLE)
-    wait_until(lambda: w.x.is_shown(main), "the main dialog to come back after About")
-    w.x.wait_focus(main)
+    w.close_about(main)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
 

@@ -31,6 +31,15 @@ def local_epoch(year, month, day, hour=0, minute=0, second=0):
     return calendar.timegm((year, month, day, hour, minute, second)) - PROGRAM_TZ_OFFSET
 
 
+def make_file(path, stamp, mode=0o644):
+    """A small file with stamp as its access and modification time."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("data\n")
+    os.utime(path, ns=(stamp * 10**9, stamp * 10**9))
+    os.chmod(path, mode)
+
+
 class MainDialog(DialogWindow):
     """The main dialog's controls at the centres of their template rectangles."""
 
@@ -101,8 +110,9 @@ class Run:
 class World:
     """Temporary directories, the X session and the program's runs of one scenario."""
 
-    def __init__(self, name, root, program, drop_tool, artifacts):
+    def __init__(self, name, root, program, drop_tool, artifacts, options=None):
         self.name = name
+        self.options = options  # the command line, for scenarios that need more of it
         self.root = root
         self.program = program
         self.drop_tool = drop_tool
@@ -199,6 +209,13 @@ class World:
             main.click_new_time_box()
             main.click_new_time_field()
             self.x.type_text(time_text)
+
+    def close_about(self, main_window):
+        """OK in the About dialog, which gives the main dialog back with the focus."""
+        self.x.key("Return")
+        self.x.wait_gone(ABOUT_TITLE)
+        wait_until(lambda: self.x.is_shown(main_window), "the main dialog to come back after About")
+        self.x.wait_focus(main_window)
 
     def drop_files(self, main, *paths):
         """Drops files on the main dialog's background, as a file manager would."""

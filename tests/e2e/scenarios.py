@@ -20,18 +20,13 @@ import input_scenarios
 import installed
 import look_scenarios
 from desktop import SkipScenario
-from harness import Failure, step, wait_until
+from harness import Failure, expect, step, wait_until
 from program import (ABOUT_TITLE, CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
-                     INIT_ERROR_TITLE, INTRO_TITLE, MAIN_TITLE, World, local_epoch)
+                     INIT_ERROR_TITLE, INTRO_TITLE, MAIN_TITLE, World, local_epoch, make_file)
 
 SKIP = 77
 SCENARIO_DEADLINE = 150  # seconds; below the CTest timeout so that cleanup still runs
 FLAG_KEYS = ("PROMPT", "TOP", "MINSTART", "WINPSAVE", "LASTFILESAVE", "STAMPSAVE")
-
-
-def expect(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def expect_flags(ini, **wanted):
@@ -39,14 +34,6 @@ def expect_flags(ini, **wanted):
         value = ini.get("Flags", key, fallback=None)
         want = str(wanted.get(key.lower(), 0))
         expect(value == want, f"[Flags] {key} is {value!r} in the settings file, expected {want}")
-
-
-def make_file(path, stamp, mode=0o644):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write("data\n")
-    os.utime(path, ns=(stamp * 10**9, stamp * 10**9))
-    os.chmod(path, mode)
 
 
 def first_run(w):
@@ -167,11 +154,7 @@ def saved_placement(w):
     placement = {"X": "150", "Y": "90", "H": "520", "V": "330"}
     lines = "".join(f"{k}={v}\n" for k, v in placement.items())
     want = tuple(int(placement[k]) for k in ("X", "Y", "H", "V"))
-
-    def frame(window):
-        (x, y, width, height), _ = w.x.geometry(window)
-        left, right, top, bottom = w.x.frame_extents(window)
-        return (x - left, y - top, width + left + right, height + top + bottom)
+    frame = w.x.outer_frame
 
     for flags in ("WINPSAVE=1\nTOP=1\n", "WINPSAVE=1\nMINSTART=1\n"):
         w.write_ini(f"[Flags]\n{flags}[Position]\n{lines}")
@@ -253,10 +236,7 @@ def about_and_prompts(w):
     about = w.x.wait_window(ABOUT_TITLE)
     expect(not w.x.is_shown(main.window), "the main dialog stayed visible under About")
     w.x.wait_focus(about)
-    w.x.key("Return")
-    w.x.wait_gone(ABOUT_TITLE)
-    wait_until(lambda: w.x.is_shown(main.window), "the main dialog to come back after About")
-    w.x.wait_focus(main.window)
+    w.close_about(main.window)
     w.x.key("Escape")  # changes nothing: the dialog stays and keeps working
     w.x.key("ctrl+p")
     main.click_file_box()
@@ -311,10 +291,7 @@ def dropped_file(w):
     empty = w.x.grab(fields)
     shown = []
     for path in (first, second):
-        x, y = main.blank_point()
-        result = subprocess.run([w.drop_tool, str(main.window), str(x), str(y), path],
-                                env=w.x.env(), capture_output=True, text=True, timeout=30)
-        expect(result.returncode == 0, f"the drop of {path} failed: {result.stderr.strip()}")
+        w.drop_files(main, path)
         shown.append(stable_grab(w, fields, [empty] + shown))
     # Re-stamping the second file with the first one's stamp must show the very same texts.
     w.x.wait_focus(main.window)
@@ -385,8 +362,7 @@ def main():
     signal.alarm(SCENARIO_DEADLINE)
     root = tempfile.mkdtemp(prefix=f"zv-e2e-{args.scenario}-")
     world = World(args.scenario, root, os.path.abspath(args.program),
-                  os.path.abspath(args.drop_tool), args.artifacts)
-    world.options = args
+                  os.path.abspath(args.drop_tool), args.artifacts, options=args)
     try:
         if needs_x:
             world.x.start()
