@@ -253,6 +253,23 @@ class XSession:
         step(f"type {text!r}")
         self.run(["xdotool", "type", "--delay", "40", "--", text])
 
+    def type_into_empty_field(self, text, attempts=3):
+        """Types text into the focused one-line field, empty until now, and reads back what
+        arrived through the selection: a key lost on a busy machine is typed again. The field
+        is left as typing leaves it, the cursor after the text."""
+        for attempt in range(attempts):
+            self.type_text(text)  # again: over the selected text that came out wrong
+            self.key("shift+Home")
+            try:
+                wait_until(lambda: self.selection_text() == text,
+                           f"the field to hold {text!r}", timeout=3)
+                break
+            except Failure:
+                step(f"the field holds {self.selection_text()!r} after attempt {attempt + 1}")
+        else:
+            raise Failure(f"{text!r} did not arrive in the field in {attempts} attempts")
+        self.key("End")
+
     def click(self, window, x, y, button=1):
         step(f"click {x},{y} in window {window} with button {button}")
         self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),

@@ -180,7 +180,7 @@ class World:
     def choose_in_file_dialog(self, title, path, owner):
         dialog = self.x.wait_window(title)
         self.x.wait_focus(dialog)
-        self.x.type_text(path)
+        self.x.type_into_empty_field(path)
         # A completion popup may take the first Return; a second one then accepts the name.
         for _ in range(3):
             self.x.key("Return")
@@ -200,15 +200,16 @@ class World:
         self.x.wait_gone(title)
 
     def enter_stamp(self, main, date=None, time_text=None):
-        """Ticks New Date and/or New Time and types their texts, as a person would."""
+        """Ticks New Date and/or New Time and types their texts into the empty fields, as a
+        person would."""
         if date is not None:
             main.click_new_date_box()
             main.click_new_date_field()
-            self.x.type_text(date)
+            self.x.type_into_empty_field(date)
         if time_text is not None:
             main.click_new_time_box()
             main.click_new_time_field()
-            self.x.type_text(time_text)
+            self.x.type_into_empty_field(time_text)
 
     def close_about(self, main_window):
         """OK in the About dialog, which gives the main dialog back with the focus."""
