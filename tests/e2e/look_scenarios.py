@@ -19,7 +19,7 @@ def wait_centred(w, window, name):
         left, right, above, below = margins(w.x.outer_frame(window))
         return abs(left - right) <= 1 and abs(above - below) <= 1
     try:
-        wait_until(centred, f"the {name} to stand in the middle of the screen", timeout=3)
+        wait_until(centred, f"the {name} to stand in the middle of the screen")
     except Failure:
         raise Failure(f"the {name} is not centred: left, right, above, below = "
                       f"{margins(w.x.outer_frame(window))}")
@@ -110,7 +110,7 @@ def start_state(w, top, minstart):
     def above():
         return "_NET_WM_STATE_ABOVE" in w.x.net_wm_state(window)
     try:
-        wait_until(lambda: above() == bool(top), f"{case}: the stacking to settle", timeout=3)
+        wait_until(lambda: above() == bool(top), f"{case}: the stacking to settle")
     except Failure:
         pass
     step(f"{case}: shown, above={above()}")

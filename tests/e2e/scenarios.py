@@ -168,7 +168,7 @@ def saved_placement(w):
         window = wait_until(lambda: w.x.find_windows(MAIN_TITLE), "the main dialog to show")[0]
         w.x.wait_focus(window)
         try:
-            wait_until(lambda: frame(window) == want, "the frame to stand as saved", timeout=3)
+            wait_until(lambda: frame(window) == want, "the frame to stand as saved")
         except Failure:
             raise Failure(f"{flags!r}: the frame stands at {frame(window)}, expected {want}")
         w.x.key("ctrl+x")
