@@ -8,67 +8,33 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTemporaryDir>
 #include <cmath>
 
 #include "controls/bor_check.h"
-#include "mainwin/main_dialog.h"
 #include "platform/qt/icons.h"
-#include "platform/qt/qt_window_system.h"
-#include "resources/ids.h"
-#include "resources/templates.h"
-#include "shell/about_dialog.h"
-#include "shell/intro_dialog.h"
-#include "state/app_state.h"
-#include "tests/platform_qt/scripted_prompts.h"
+#include "tests/platform_qt/program_dialogs.h"
 
 namespace zv::test {
 namespace {
-
-using ProcOf = Answer (*)(AppState&, Dialog&, const Message&);
-
-struct Case {
-    const char* name;
-    const DialogTemplate& dialog;
-    ProcOf proc;
-};
-const Case kDialogs[] = {
-    {"intro", kIntroTemplate, IntroDialog},
-    {"About", kAboutTemplate, AboutDialog},
-    {"main", kMainTemplate, MainDialog},
-};
 
 constexpr int kTile = 32;                    // pixels, at any ratio
 constexpr QSize kEmblem(50, 37);             // pixels
 constexpr QRgb kGrey = qRgb(192, 192, 192);  // the dialogs' background
 
-class DenseScreen : public testing::Test {
+class DenseScreen : public ProgramDialogsTest {
   protected:
     void SetUp() override {
         ratio = qApp->devicePixelRatio();
         if (ratio == 1.0) {
             GTEST_SKIP() << "for a scaled screen: QT_SCALE_FACTOR is not set";
         }
-        platform = std::make_unique<qt::QtWindowSystem>(
-            std::make_unique<ScriptedPrompts>(),
-            std::filesystem::path(runtime.path().toStdString()),
-            QStringList{QStringLiteral(ZV_MODULE_DIR)});
-        ASSERT_GE(platform->LoadLibrary("BWCC.DLL"), 32U);
-        app = std::make_unique<AppState>(*platform);
-    }
-    void TearDown() override {
-        app.reset();
-        platform.reset();
-        QApplication::processEvents();
+        ProgramDialogsTest::SetUp();
     }
 
-    qt::QtDialog* Show(const Case& c) {
-        const ProcOf proc = c.proc;
-        Dialog* shown = platform->CreateDialog(
-            c.dialog, nullptr,
-            [this, proc](Dialog& d, const Message& m) { return proc(*app, d, m); });
+    qt::QtDialog* Show(const ProgramDialog& c) {
+        qt::QtDialog* shown = CreateProgramDialog(c.dialog, c.proc);
         QApplication::processEvents();
-        return platform->AsQtDialog(shown);
+        return shown;
     }
 
     // The emblem as the dialogs should show it at this ratio: the double-size picture over the
@@ -93,9 +59,6 @@ class DenseScreen : public testing::Test {
         return expected;
     }
 
-    QTemporaryDir runtime;
-    std::unique_ptr<qt::QtWindowSystem> platform;
-    std::unique_ptr<AppState> app;
     qreal ratio = 1.0;
 };
 
@@ -103,7 +66,7 @@ class DenseScreen : public testing::Test {
 // picture is the double-size one, not the small one blown up.
 TEST_F(DenseScreen, EmblemTilesJoinIntoOneSharpPicture) {
     const QImage expected = ExpectedEmblem();
-    for (const Case& c : kDialogs) {
+    for (const ProgramDialog& c : kProgramDialogs) {
         SCOPED_TRACE(c.name);
         qt::QtDialog* dialog = Show(c);
         ASSERT_NE(dialog, nullptr);
@@ -207,7 +170,7 @@ void ExpectTextFits(const qt::DialogControl& control, qreal ratio) {
 }
 
 TEST_F(DenseScreen, NoTextIsClipped) {
-    for (const Case& c : kDialogs) {
+    for (const ProgramDialog& c : kProgramDialogs) {
         SCOPED_TRACE(c.name);
         qt::QtDialog* dialog = Show(c);
         ASSERT_NE(dialog, nullptr);

@@ -2,31 +2,20 @@
 // emblem, the focus mark from the first moment and the default button's heavy border.
 #include <QTest>
 
-#include "mainwin/main_dialog.h"
 #include "platform/qt/icons.h"
 #include "resources/ids.h"
-#include "resources/templates.h"
-#include "shell/about_dialog.h"
-#include "shell/intro_dialog.h"
-#include "state/app_state.h"
-#include "tests/platform_qt/qt_fixture.h"
+#include "tests/platform_qt/program_dialogs.h"
 
 namespace zv::test {
 namespace {
 
-using ProcOf = Answer (*)(AppState&, Dialog&, const Message&);
-
 const QRgb kGrey = qRgb(192, 192, 192);
 const QRgb kBlack = qRgb(0, 0, 0);
 
-class RealDialogs : public QtPlatformTest {
+class RealDialogs : public ProgramDialogsTest {
   protected:
-    void SetUp() override { ASSERT_GE(platform->LoadLibrary("BWCC.DLL"), 32); }
-
     qt::QtDialog* Open(const DialogTemplate& dialog, ProcOf proc) {
-        Dialog* created = platform->CreateDialog(
-            dialog, nullptr, [this, proc](Dialog& d, const Message& m) { return proc(app, d, m); });
-        qt::QtDialog* shown = platform->AsQtDialog(created);
+        qt::QtDialog* shown = CreateProgramDialog(dialog, proc);
         if (shown != nullptr) {
             shown->Window()->show();
             shown->Window()->activateWindow();
@@ -45,8 +34,6 @@ class RealDialogs : public QtPlatformTest {
     static QImage ControlShot(const qt::QtDialog& dialog, int id) {
         return Shot(dialog).copy(dialog.ControlWidget(id)->geometry());
     }
-
-    AppState app{*platform};
 };
 
 // The share of the emblem's opaque pixels that the dialog shows as something else than the
@@ -87,14 +74,11 @@ double BlackOnRings(const QImage& control, int rings) {
 }
 
 TEST_F(RealDialogs, EmblemShowsInAllThreeDialogs) {
-    const std::pair<const DialogTemplate*, ProcOf> dialogs[] = {{&kIntroTemplate, IntroDialog},
-                                                                {&kAboutTemplate, AboutDialog},
-                                                                {&kMainTemplate, MainDialog}};
-    for (const auto& [dialog, proc] : dialogs) {
-        qt::QtDialog* shown = Open(*dialog, proc);
+    for (const ProgramDialog& c : kProgramDialogs) {
+        qt::QtDialog* shown = Open(c.dialog, c.proc);
         ASSERT_NE(shown, nullptr);
         // Frames surround the emblem in the About dialog: they are lines, never a fill.
-        EXPECT_GT(EmblemShown(*shown, Shot(*shown)), 0.95) << "dialog " << dialog->id;
+        EXPECT_GT(EmblemShown(*shown, Shot(*shown)), 0.95) << "dialog " << c.name;
         shown->Destroy();
     }
 }
