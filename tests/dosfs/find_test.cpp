@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
 #include <set>
 #include <string>
 
@@ -105,7 +104,7 @@ TEST(DirectoryFind, AnUnreadableDirectoryIsAFailureNotAnEnd) {
         return find.First(locked + "/*.*", 7).error == FsError::AccessDenied ? 0 : 1;
     };
     // Permissions bind anyone but root, the owner included.
-    const auto code = ::geteuid() == 0 ? RunAsNobody(run) : std::optional<int>(run());
+    const auto code = RunAsOrdinaryUser(run);
     if (!code) {
         GTEST_SKIP() << "cannot drop privileges here";
     }

@@ -2,11 +2,9 @@
 #include "tests/dosfs/fs_test_support.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,22 +15,6 @@
 
 namespace zv::test {
 namespace {
-
-constexpr int kSetupFailed = 125;
-constexpr uid_t kNobody = 65534;
-
-std::optional<int> WaitForChild(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return std::nullopt;
-        }
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == kSetupFailed) {
-        return std::nullopt;
-    }
-    return WEXITSTATUS(status);
-}
 
 void Check(bool ok, const std::string& what) {
     if (!ok) {
@@ -114,34 +96,6 @@ int OpenDescriptorCount() {
     return count - 1;  // the listing's own
 }
 
-std::optional<int> RunInChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return std::nullopt;
-    }
-    if (child == 0) {
-        ::_exit(body());
-    }
-    return WaitForChild(child);
-}
-
-std::optional<int> RunAsNobody(const std::function<int()>& body) {
-    if (::geteuid() != 0) {
-        return std::nullopt;
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return std::nullopt;
-    }
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-            ::_exit(kSetupFailed);
-        }
-        ::_exit(body());
-    }
-    return WaitForChild(child);
-}
-
 std::optional<int> RunOnReadOnlyMount(const std::string& dir, const std::function<void()>& setup,
                                       const std::function<int()>& body) {
     const pid_t child = ::fork();
@@ -152,11 +106,11 @@ std::optional<int> RunOnReadOnlyMount(const std::string& dir, const std::functio
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("zv-test", dir.c_str(), "tmpfs", 0, "mode=0755") != 0) {
-            ::_exit(kSetupFailed);
+            ::_exit(kChildSetupFailed);
         }
         setup();
         if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-            ::_exit(kSetupFailed);
+            ::_exit(kChildSetupFailed);
         }
         ::_exit(body());
     }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_time_zone.h"
 
 namespace zv::test {
@@ -61,12 +62,7 @@ time_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int secon
 
 // Descriptors this process has open, as /proc/self/fd lists them.
 int OpenDescriptorCount();
-// Runs body in a child process; its exit code, or empty when no child could be started.
-std::optional<int> RunInChild(const std::function<int()>& body);
 
-// Runs body in a child that has dropped to nobody (65534); its exit code, or empty when this
-// process cannot drop privileges (not root) or the drop failed.
-std::optional<int> RunAsNobody(const std::function<int()>& body);
 // Runs body in a child with dir as a tmpfs of its own, filled by setup and then remounted
 // read-only; empty when mount namespaces are not available here.
 std::optional<int> RunOnReadOnlyMount(const std::string& dir, const std::function<void()>& setup,

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <optional>
 #include <string>
 
 #include "engine/restamp.h"
@@ -125,7 +124,7 @@ TEST_F(RestampDirectoryTest, AnUnreadableDirectoryCountsZero) {
         return result == 1 && child.boxes.size() == 1 && child.boxes[0].text == Count(0) ? 0 : 1;
     };
     // Permissions bind anyone but root, the owner included.
-    const auto code = ::geteuid() == 0 ? RunAsNobody(run) : std::optional<int>(run());
+    const auto code = RunAsOrdinaryUser(run);
     if (!code) {
         GTEST_SKIP() << "cannot drop privileges here";
     }

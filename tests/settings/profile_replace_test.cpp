@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile/profile.h"
-#include "tests/settings/ordinary_user.h"
 #include "tests/settings/work_dir.h"
+#include "tests/support/child_process.h"
 
 namespace zv::test {
 namespace {
@@ -45,10 +45,11 @@ TEST(ProfileReplace, WriteProtectedFileIsLeftAsItIs) {
     ASSERT_EQ(::chown(kFile, kNobody, kNobody), 0);
     WriteFile("./ROOTS.INI", kText);
     ASSERT_EQ(::chmod("./ROOTS.INI", 0644), 0);
-    EXPECT_TRUE(AsOrdinaryUser([] {
+    const auto refused = [] {
         return ::access(".", W_OK) == 0 && !WritePrivateProfileString("A", "K", "2", kFile) &&
                !WritePrivateProfileString("A", "K", "2", "./ROOTS.INI");
-    }));
+    };
+    EXPECT_EQ(RunAsOrdinaryUser([&] { return refused() ? 0 : 1; }), 0);
     EXPECT_EQ(ReadFile(kFile), kText);
     EXPECT_EQ(ReadFile("./ROOTS.INI"), kText);
     EXPECT_EQ(InodeOf(kFile), before);

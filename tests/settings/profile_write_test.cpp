@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile/profile.h"
-#include "tests/settings/ordinary_user.h"
 #include "tests/settings/work_dir.h"
+#include "tests/support/child_process.h"
 
 namespace zv::test {
 namespace {
@@ -164,10 +164,11 @@ TEST(ProfileWriteFile, ReadOnlyDirectoryLosesTheWrite) {
     WriteFile(kFile, "[A]\nK=1\n");
     ASSERT_EQ(::chmod(kFile, 0644), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    EXPECT_TRUE(AsOrdinaryUser([] {
+    const auto lost = [] {
         return ::access(".", W_OK) != 0 && !WritePrivateProfileString("A", "K", "2", kFile) &&
                GetPrivateProfileInt("A", "K", 0, kFile) == 1;
-    }));
+    };
+    EXPECT_EQ(RunAsOrdinaryUser([&] { return lost() ? 0 : 1; }), 0);
     EXPECT_EQ(ReadFile(kFile), "[A]\nK=1\n");
     EXPECT_EQ(CountEntries(dir.path()), 1);
 }

@@ -1,0 +1,57 @@
+// Forked children for tests, and the privilege drop.
+#include "tests/support/child_process.h"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zv::test {
+
+std::optional<int> WaitForChild(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == kChildSetupFailed) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status);
+}
+
+std::optional<int> RunInChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::_exit(body());
+    }
+    return WaitForChild(child);
+}
+
+std::optional<int> RunAsNobody(const std::function<int()>& body) {
+    if (::geteuid() != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(kChildSetupFailed);
+        }
+        ::_exit(body());
+    }
+    return WaitForChild(child);
+}
+
+std::optional<int> RunAsOrdinaryUser(const std::function<int()>& body) {
+    return ::geteuid() == 0 ? RunAsNobody(body) : std::optional<int>(body());
+}
+
+}  // namespace zv::test
