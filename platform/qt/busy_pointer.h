@@ -4,7 +4,7 @@
 namespace zv::qt {
 
 // Begin and End nest. The change reaches the display at once, without running the event loop,
-// since the run that follows runs none (the end-to-end tests watch for that).
+// since the run that follows runs none.
 class BusyPointer {
   public:
     BusyPointer() = default;
