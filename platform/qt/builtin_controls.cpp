@@ -31,6 +31,10 @@ QString WithoutPrefixes(const QString& text) {
     return shown;
 }
 
+bool ShowsAmpersands(const ControlTemplate& control) {
+    return control.className == "static" && (control.style & ss::kNoPrefix) != 0;
+}
+
 namespace {
 
 int IconNumberOf(std::string_view text) {

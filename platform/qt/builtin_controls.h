@@ -22,6 +22,8 @@ QString ControlText(const QWidget* control);
 
 // A template text as shown: "&x" shows x, "&&" shows "&".
 QString WithoutPrefixes(const QString& text);
+// Whether a control shows its template text's "&" as itself: a static with the no-prefix style.
+bool ShowsAmpersands(const ControlTemplate& control);
 
 // The mnemonic letter of a template text, upper-cased; 0 when it has none.
 QChar MnemonicOf(std::string_view text);

@@ -64,12 +64,9 @@ QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject*
 
 // What the label shows: template texts mark a mnemonic with "&", which is not read out.
 QString ShownText(const DialogControl& control) {
-    QString text = QString::fromUtf8(control.source.text.data(),
-                                     static_cast<qsizetype>(control.source.text.size()));
-    if (control.source.className == "static" && (control.source.style & ss::kNoPrefix) != 0) {
-        return text;
-    }
-    return WithoutPrefixes(text);
+    const QString text = QString::fromUtf8(control.source.text.data(),
+                                           static_cast<qsizetype>(control.source.text.size()));
+    return ShowsAmpersands(control.source) ? text : WithoutPrefixes(text);
 }
 
 bool IsLabel(const DialogControl& control) {

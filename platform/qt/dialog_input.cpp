@@ -170,9 +170,7 @@ bool DialogEventFilter::OnMnemonic(QWidget* target, const QKeyEvent& key) {
         if (widget == nullptr || !widget->isEnabled() || !widget->isVisibleTo(widget->window())) {
             continue;
         }
-        const bool noPrefix =
-            control.source.className == "static" && (control.source.style & ss::kNoPrefix) != 0;
-        if (noPrefix || MnemonicOf(control.source.text) != wanted) {
+        if (ShowsAmpersands(control.source) || MnemonicOf(control.source.text) != wanted) {
             continue;
         }
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {

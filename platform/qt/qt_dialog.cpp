@@ -91,7 +91,7 @@ QWidget* QtDialog::AddControl(const ControlTemplate& control, QWidget* parent) {
     const bool focusable = widget->focusPolicy() != Qt::NoFocus;
     if (control.className == "static") {
         widget->setFocusPolicy(Qt::NoFocus);
-        widget->setProperty("zvNoPrefix", (control.style & ss::kNoPrefix) != 0);
+        widget->setProperty("zvNoPrefix", ShowsAmpersands(control));
     } else if (focusable) {
         widget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     }
