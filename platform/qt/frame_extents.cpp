@@ -1,10 +1,13 @@
-// Frame extents through _NET_REQUEST_FRAME_EXTENTS, on the application's own X connection.
+// Frame extents through _NET_REQUEST_FRAME_EXTENTS and frames measured on X, on the
+// application's own X connection.
 #include "platform/qt/frame_extents.h"
 
 #include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 // Xlib last: its macros would clash with Qt's names.
 #include <X11/Xatom.h>
@@ -15,6 +18,8 @@ namespace {
 
 constexpr auto kAnswerWait = std::chrono::milliseconds(1000);
 constexpr unsigned long kPollMs = 5;
+// A frame that has moved is read once more after this long, to see it stand.
+constexpr unsigned long kSettleMs = 20;
 
 Display* ApplicationDisplay() {
     auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
@@ -54,7 +59,89 @@ bool WindowManagerOffers(Display* display, ::Atom feature) {
     return false;
 }
 
+::Window TopLevelOf(Display* display, ::Window window) {
+    for (;;) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
+            return 0;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            return window;
+        }
+        window = parent;
+    }
+}
+
+std::optional<XPlacement> ReadPlacement(Display* display, ::Window window) {
+    const ::Window frame = TopLevelOf(display, window);
+    ::Window root = 0;
+    ::Window child = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    XPlacement placement;
+    if (frame == 0 ||
+        XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) == 0 ||
+        XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) == 0) {
+        return std::nullopt;
+    }
+    placement.client = QRect(x, y, static_cast<int>(width), static_cast<int>(height));
+    if (XGetGeometry(display, frame, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+        return std::nullopt;
+    }
+    placement.frame =
+        QRect(x, y, static_cast<int>(width + 2 * border), static_cast<int>(height + 2 * border));
+    return placement;
+}
+
 }  // namespace
+
+bool QtMeasuresFrames() {
+    Display* display = ApplicationDisplay();
+    return display == nullptr ||
+           WindowManagerOffers(display, XInternAtom(display, "_NET_FRAME_EXTENTS", False));
+}
+
+std::optional<XPlacement> MeasureOnX(QWidget* window, std::chrono::milliseconds moveWait) {
+    Display* display = ApplicationDisplay();
+    if (display == nullptr || window == nullptr) {
+        return std::nullopt;
+    }
+    const auto id = static_cast<::Window>(window->winId());
+    const std::optional<XPlacement> before = ReadPlacement(display, id);
+    if (!before) {
+        return std::nullopt;
+    }
+    XWindowChanges unchanged{};
+    unchanged.border_width = 0;
+    XConfigureWindow(display, id, CWBorderWidth, &unchanged);
+    XSync(display, False);
+    const auto deadline = std::chrono::steady_clock::now() + moveWait;
+    std::optional<XPlacement> now = before;
+    while (now && now->frame.topLeft() == before->frame.topLeft() &&
+           std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(kPollMs);
+        now = ReadPlacement(display, id);
+    }
+    if (now && now->frame.topLeft() != before->frame.topLeft()) {
+        std::optional<XPlacement> settled;
+        do {
+            QThread::msleep(kSettleMs);
+            settled = std::exchange(now, ReadPlacement(display, id));
+        } while (now && settled && now->frame != settled->frame &&
+                 std::chrono::steady_clock::now() < deadline + moveWait);
+    }
+    return now;
+}
 
 std::optional<QMargins> ExpectedFrameMargins(QWidget* window) {
     Display* display = ApplicationDisplay();

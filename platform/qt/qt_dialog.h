@@ -19,6 +19,7 @@ namespace zv::qt {
 
 class DialogWindow;
 class DialogEventFilter;
+struct XPlacement;
 
 // Settings of the standard dialog class, shared by every dialog.
 struct DialogClassLook {
@@ -40,8 +41,9 @@ class DialogHost {
 // An icon window's size while the dialog is minimised; the program tells an icon from a window
 // by a width below 100.
 inline constexpr int kIconWindowSize = 36;
-// How often a request waits 20 ms for the window manager to map a window just shown.
+// How often a request waits kMapWaitStepMs for the window manager to map a window just shown.
 inline constexpr int kMapWaitTries = 100;
+inline constexpr int kMapWaitStepMs = 20;
 
 struct DialogControl {
     int id;
@@ -114,12 +116,19 @@ class QtDialog final : public Dialog {
     void WhenMapped(const std::function<void()>& action, int triesLeft = kMapWaitTries);
     void MinimizeWhenMapped();
     void UndoMinimize();
+    void ShowSoon();
+    void ShowPendingNow();
+    void ShowNow();
     bool AwaitsMapping() const;
+    bool Unframed() const;
     void PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const;
     void PlaceWhenMapped();
     void ApplyPendingPlacement() const;
     void WaitForFrame() const;
     QMargins ExpectedFrame() const;
+    bool MeasuredOnX() const;
+    QMargins FrameMargins() const;
+    void LearnFrame(const XPlacement& placed) const;
 
     // A placement made before the window manager framed the window, made again once it has.
     struct PendingPlacement {
@@ -147,6 +156,13 @@ class QtDialog final : public Dialog {
     mutable std::optional<PendingPlacement> pendingPlacement_;
     // Asked of the window manager once, before the window is first framed.
     mutable std::optional<QMargins> expectedFrame_;
+    // The first mapping waits for the event loop; where the frame was asked to be then.
+    bool showPending_ = false;
+    bool mappedOnce_ = false;
+    std::optional<QPoint> mappedAt_;
+    // Where Qt's frame measure does not hold, the frame as learnt on X once it is mapped.
+    mutable std::optional<bool> qtMeasuresFrames_;
+    mutable std::optional<QMargins> learntFrame_;
 };
 
 }  // namespace zv::qt

@@ -1,6 +1,5 @@
 // The window operations of a dialog: showing, placing, stacking, minimising, drops.
 #include <QApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -11,15 +10,9 @@
 
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/file_drop.h"
-#include "platform/qt/frame_extents.h"
 #include "platform/qt/qt_dialog.h"
 
 namespace zv::qt {
-
-namespace {
-constexpr int kMapWaitStepMs = 20;
-constexpr int kFramePollMs = 5;
-}  // namespace
 
 // Runs action once the window manager has mapped a window just shown, or at once when it is not
 // waiting for that; the wait is bounded.
@@ -27,7 +20,7 @@ void QtDialog::WhenMapped(const std::function<void()>& action, int triesLeft) {
     if (window_ == nullptr || destroyed_) {
         return;
     }
-    if (AwaitsMapping() && triesLeft > 0) {
+    if (Unframed() && triesLeft > 0) {
         QPointer<QWidget> guard(window_.get());
         QTimer::singleShot(kMapWaitStepMs, window_.get(), [this, guard, action, triesLeft] {
             if (guard) {
@@ -42,6 +35,7 @@ void QtDialog::WhenMapped(const std::function<void()>& action, int triesLeft) {
 // A window that has been shown but not yet mapped by the window manager loses an iconify
 // request (the manager maps it normally afterwards), so the request waits for the first expose.
 void QtDialog::MinimizeWhenMapped() {
+    ShowPendingNow();
     WhenMapped([this] {
         if (minimized_) {
             ApplyPendingPlacement();
@@ -55,65 +49,20 @@ bool QtDialog::AwaitsMapping() const {
     return window_ != nullptr && window_->isVisible() && handle != nullptr && !handle->isExposed();
 }
 
-// The frame's outer size is given; the client gets what the frame leaves of it.
-void QtDialog::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const {
-    if (at) {
-        window_->move(*at);
-    }
-    if (size) {
-        const QSize frameExtra = window_->frameGeometry().size() - window_->size();
-        window_->setFixedSize(std::max(size->width() - frameExtra.width(), 1),
-                              std::max(size->height() - frameExtra.height(), 1));
-    }
-}
-
-// Until the window manager has framed a window its frame counts as nothing, so a placement
-// made then would leave the frame larger than asked and off by its border: make it again
-// once the window is mapped.
-void QtDialog::PlaceWhenMapped() {
-    WhenMapped([this] { ApplyPendingPlacement(); });
-}
-
-// A window just shown is measured once the window manager has framed it, as its frame is
-// part of what is measured.
-void QtDialog::WaitForFrame() const {
-    if (!AwaitsMapping()) {
-        return;
-    }
-    QEventLoop loop;
-    QTimer poll;
-    int triesLeft = kMapWaitTries * kMapWaitStepMs / kFramePollMs;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop, &triesLeft] {
-        if (!AwaitsMapping() || --triesLeft <= 0) {
-            loop.quit();
-        }
-    });
-    poll.start(kFramePollMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-void QtDialog::ApplyPendingPlacement() const {
-    if (!pendingPlacement_ || window_ == nullptr) {
-        return;
-    }
-    const PendingPlacement placement = *pendingPlacement_;
-    pendingPlacement_.reset();
-    PlaceFrame(placement.at, placement.size);
-}
-
 void QtDialog::Show(ShowCommand command) {
     if (window_ == nullptr) {
         return;
     }
     switch (command) {
         case ShowCommand::Hide:
+            showPending_ = false;
             window_->hide();
             break;
         case ShowCommand::Show:
             if (minimized_) {
                 MinimizeWhenMapped();
             } else {
-                window_->show();
+                ShowSoon();
             }
             break;
         case ShowCommand::Minimize:
@@ -125,103 +74,63 @@ void QtDialog::Show(ShowCommand command) {
             break;
         case ShowCommand::Restore:
             minimized_ = false;
+            showPending_ = false;
             window_->showNormal();
             break;
     }
 }
 
-void QtDialog::FocusWindow() {
-    if (window_ == nullptr || !window_->isVisible()) {
+// A window manager may place a window only when it maps it, so the first mapping waits until
+// the program's own handling of the moment is over: the placements made meanwhile (as start-up
+// makes them after showing the main dialog) are then where the window first appears.
+void QtDialog::ShowSoon() {
+    if (window_->isVisible() || showPending_) {
         return;
     }
+    if (mappedOnce_ || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        ShowNow();
+        return;
+    }
+    showPending_ = true;
+    QPointer<QWidget> guard(window_.get());
+    QTimer::singleShot(0, window_.get(), [this, guard] {
+        if (guard && !destroyed_) {
+            ShowPendingNow();
+        }
+    });
+}
+
+void QtDialog::ShowPendingNow() {
+    if (showPending_) {
+        showPending_ = false;
+        ShowNow();
+        window_->activateWindow();
+    }
+}
+
+void QtDialog::ShowNow() {
+    if (!mappedOnce_) {
+        mappedOnce_ = true;
+        mappedAt_ = window_->pos();
+    }
+    window_->show();
+}
+
+void QtDialog::FocusWindow() {
+    if (window_ == nullptr || !IsVisible()) {
+        return;
+    }
+    ShowPendingNow();
     window_->raise();
     window_->activateWindow();
 }
 
 bool QtDialog::IsVisible() const {
-    return window_ != nullptr && window_->isVisible();
+    return window_ != nullptr && (window_->isVisible() || showPending_);
 }
 
 bool QtDialog::IsTopmost() const {
     return window_ != nullptr && window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-}
-
-Rect QtDialog::WindowRect() const {
-    if (window_ == nullptr) {
-        return {};
-    }
-    if (minimized_) {
-        return {iconPosition_.x(), iconPosition_.y(), iconPosition_.x() + kIconWindowSize,
-                iconPosition_.y() + kIconWindowSize};
-    }
-    WaitForFrame();
-    if (!AwaitsMapping()) {
-        ApplyPendingPlacement();
-    }
-    QRect frame = window_->frameGeometry();
-    if (!window_->isVisible() && frame.size() == window_->size()) {
-        // Not framed yet, as while a dialog initialises: the frame it is about to get counts.
-        frame = QRect(window_->pos(), window_->size().grownBy(ExpectedFrame()));
-    }
-    return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
-}
-
-QMargins QtDialog::ExpectedFrame() const {
-    if (!expectedFrame_) {
-        expectedFrame_ = ExpectedFrameMargins(window_.get()).value_or(QMargins());
-    }
-    return *expectedFrame_;
-}
-
-void QtDialog::SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, unsigned flags) {
-    if (window_ == nullptr) {
-        return;
-    }
-    // An earlier placement still waiting must not land after this one.
-    if (!AwaitsMapping()) {
-        ApplyPendingPlacement();
-    }
-    std::optional<QPoint> at;
-    std::optional<QSize> size;
-    if ((flags & swp::kNoMove) == 0) {
-        if (minimized_) {
-            iconPosition_ = {x, y};
-        } else {
-            at = QPoint(x, y);
-        }
-    }
-    if ((flags & swp::kNoSize) == 0 && cx > 0 && cy > 0) {
-        size = QSize(cx, cy);
-    }
-    PlaceFrame(at, size);
-    if ((flags & swp::kNoZOrder) == 0) {
-        switch (after) {
-            case InsertAfter::Topmost:
-                SetTopmost(true);
-                break;
-            case InsertAfter::NoTopmost:
-                SetTopmost(false);
-                break;
-            case InsertAfter::Top:
-                window_->raise();
-                break;
-            case InsertAfter::Unchanged:
-                break;
-        }
-    }
-    if ((flags & swp::kShowWindow) != 0 && !window_->isVisible()) {
-        Show(ShowCommand::Show);
-    }
-    if ((flags & swp::kNoActivate) == 0 && (flags & swp::kNoZOrder) == 0 && window_->isVisible()) {
-        window_->activateWindow();
-    }
-    if ((at || size) && AwaitsMapping()) {
-        PendingPlacement& pending =
-            pendingPlacement_ ? *pendingPlacement_ : pendingPlacement_.emplace();
-        pending.at = at ? at : pending.at;
-        pending.size = size ? size : pending.size;
-        PlaceWhenMapped();
-    }
 }
 
 void QtDialog::SetTopmost(bool topmost) {

@@ -1,0 +1,202 @@
+// Where a dialog stands: its outer rectangle measured and placed, frame and caption included.
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "platform/qt/dialog_window.h"
+#include "platform/qt/frame_extents.h"
+#include "platform/qt/qt_dialog.h"
+
+namespace zv::qt {
+
+namespace {
+constexpr int kFramePollMs = 5;
+// How long a window manager that tracks frames on X lazily is given to bring one up to date.
+constexpr auto kFrameMoveWait = std::chrono::milliseconds(300);
+
+QMargins Between(const QRect& inner, const QRect& outer) {
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+}  // namespace
+
+// Shown, or about to be, but not framed by the window manager yet.
+bool QtDialog::Unframed() const {
+    return showPending_ || AwaitsMapping();
+}
+
+bool QtDialog::MeasuredOnX() const {
+    if (!qtMeasuresFrames_) {
+        qtMeasuresFrames_ = QtMeasuresFrames();
+    }
+    return !*qtMeasuresFrames_ && window_->isVisible() && !AwaitsMapping();
+}
+
+// The frame of a mapped window as the user sees it. Without _NET_FRAME_EXTENTS, X only tells
+// how far the outermost window reaches, which may hold an invisible margin (a shadow) too:
+// a window mapped with its frame asked at a point that the manager's outer window begins
+// before shows that margin as the distance between the two.
+QMargins QtDialog::FrameMargins() const {
+    if (!MeasuredOnX()) {
+        const QRect frame = window_->frameGeometry();
+        return Between(window_->geometry(), frame);
+    }
+    if (!learntFrame_) {
+        if (const std::optional<XPlacement> placed = MeasureOnX(window_.get(), kFrameMoveWait)) {
+            LearnFrame(*placed);
+        }
+    }
+    return learntFrame_.value_or(QMargins());
+}
+
+void QtDialog::LearnFrame(const XPlacement& placed) const {
+    const QMargins around = Between(placed.client, placed.frame);
+    QPoint margin;
+    if (mappedAt_) {
+        const QPoint offset = *mappedAt_ - placed.frame.topLeft();
+        if (offset.x() >= 0 && offset.x() <= around.left() && offset.y() >= 0 &&
+            offset.y() <= around.top()) {
+            margin = offset;
+        }
+    }
+    learntFrame_ = QMargins(around.left() - margin.x(), around.top() - margin.y(),
+                            std::max(around.right() - margin.x(), 0),
+                            std::max(around.bottom() - margin.y(), 0));
+}
+
+// The frame's outer size is given; the client gets what the frame leaves of it.
+void QtDialog::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const {
+    if (at) {
+        window_->move(*at);
+    }
+    if (size) {
+        const QMargins frame =
+            Unframed() || !window_->isVisible() ? ExpectedFrame() : FrameMargins();
+        window_->setFixedSize(std::max(size->width() - frame.left() - frame.right(), 1),
+                              std::max(size->height() - frame.top() - frame.bottom(), 1));
+    }
+}
+
+// Until the window manager has framed a window its frame is only expected, so a placement made
+// then is made again once the window is mapped.
+void QtDialog::PlaceWhenMapped() {
+    WhenMapped([this] { ApplyPendingPlacement(); });
+}
+
+// A window just shown is measured once the window manager has framed it, as its frame is
+// part of what is measured.
+void QtDialog::WaitForFrame() const {
+    if (!AwaitsMapping()) {
+        return;
+    }
+    QEventLoop loop;
+    QTimer poll;
+    int triesLeft = kMapWaitTries * kMapWaitStepMs / kFramePollMs;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop, &triesLeft] {
+        if (!AwaitsMapping() || --triesLeft <= 0) {
+            loop.quit();
+        }
+    });
+    poll.start(kFramePollMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtDialog::ApplyPendingPlacement() const {
+    if (!pendingPlacement_ || window_ == nullptr) {
+        return;
+    }
+    const PendingPlacement placement = *pendingPlacement_;
+    pendingPlacement_.reset();
+    PlaceFrame(placement.at, placement.size);
+}
+
+Rect QtDialog::WindowRect() const {
+    if (window_ == nullptr) {
+        return {};
+    }
+    if (minimized_) {
+        return {iconPosition_.x(), iconPosition_.y(), iconPosition_.x() + kIconWindowSize,
+                iconPosition_.y() + kIconWindowSize};
+    }
+    WaitForFrame();
+    if (!Unframed()) {
+        ApplyPendingPlacement();
+    }
+    QRect frame = window_->frameGeometry();
+    if (MeasuredOnX()) {
+        // Qt's idea of where the window stands may be older than the manager's.
+        if (const std::optional<XPlacement> placed = MeasureOnX(window_.get(), kFrameMoveWait)) {
+            if (!learntFrame_) {
+                LearnFrame(*placed);
+            }
+            frame = placed->client.marginsAdded(*learntFrame_);
+        }
+    } else if (!window_->isVisible() && frame.size() == window_->size()) {
+        // Not framed yet, as while a dialog initialises: the frame it is about to get counts.
+        frame = QRect(window_->pos(), window_->size().grownBy(ExpectedFrame()));
+    }
+    return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+}
+
+QMargins QtDialog::ExpectedFrame() const {
+    if (!expectedFrame_) {
+        expectedFrame_ = ExpectedFrameMargins(window_.get()).value_or(QMargins());
+    }
+    return *expectedFrame_;
+}
+
+void QtDialog::SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, unsigned flags) {
+    if (window_ == nullptr) {
+        return;
+    }
+    // An earlier placement still waiting must not land after this one.
+    if (!Unframed()) {
+        ApplyPendingPlacement();
+    }
+    std::optional<QPoint> at;
+    std::optional<QSize> size;
+    if ((flags & swp::kNoMove) == 0) {
+        if (minimized_) {
+            iconPosition_ = {x, y};
+        } else {
+            at = QPoint(x, y);
+        }
+    }
+    if ((flags & swp::kNoSize) == 0 && cx > 0 && cy > 0) {
+        size = QSize(cx, cy);
+    }
+    PlaceFrame(at, size);
+    if ((flags & swp::kNoZOrder) == 0) {
+        switch (after) {
+            case InsertAfter::Topmost:
+                SetTopmost(true);
+                break;
+            case InsertAfter::NoTopmost:
+                SetTopmost(false);
+                break;
+            case InsertAfter::Top:
+                window_->raise();
+                break;
+            case InsertAfter::Unchanged:
+                break;
+        }
+    }
+    if ((flags & swp::kShowWindow) != 0 && !IsVisible()) {
+        Show(ShowCommand::Show);
+    }
+    if ((flags & swp::kNoActivate) == 0 && (flags & swp::kNoZOrder) == 0 && window_->isVisible()) {
+        window_->activateWindow();
+    }
+    if ((at || size) && Unframed()) {
+        PendingPlacement& pending =
+            pendingPlacement_ ? *pendingPlacement_ : pendingPlacement_.emplace();
+        pending.at = at ? at : pending.at;
+        pending.size = size ? size : pending.size;
+        PlaceWhenMapped();
+    }
+}
+
+}  // namespace zv::qt
