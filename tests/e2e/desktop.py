@@ -5,6 +5,7 @@ Every process is started through the scenario's Processes and ended by its pid; 
 them starts in turn is ended by its pid too.
 """
 
+import glob
 import json
 import os
 import re
@@ -15,6 +16,7 @@ import subprocess
 import time
 
 from harness import DEFAULT_TIMEOUT, Failure, step, wait_until
+from png_pixels import Picture
 
 ATSPI_PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
 DEBIAN_PYTHON = "/usr/bin/python3"  # pyatspi is a Debian module
@@ -229,6 +231,8 @@ def x_socket_answers(path):
 class WestonSession:
     """A headless Weston compositor; with xwayland, an X server beside it."""
 
+    WIDTH, HEIGHT = 1280, 1024
+
     def __init__(self, processes, runtime_dir, log_path, xwayland):
         self.processes = processes
         self.runtime_dir = runtime_dir
@@ -282,9 +286,10 @@ class WestonSession:
     def _start_once(self):
         self.socket = f"zv-wayland-{os.getpid()}-{time.monotonic_ns()}"
         self.display = None
+        # --debug lets weston-screenshooter take the picture of the output.
         argv = ["weston", "--backend=headless-backend.so", "--no-config", "--use-pixman",
-                "--width=1280", "--height=1024", f"--socket={self.socket}",
-                f"--log={self.log_path}"] + (["--xwayland"] if self.xwayland else [])
+                f"--width={self.WIDTH}", f"--height={self.HEIGHT}", f"--socket={self.socket}",
+                f"--log={self.log_path}", "--debug"] + (["--xwayland"] if self.xwayland else [])
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": self.runtime_dir}
         self._child = self.processes.start(argv, env=env, stdin=subprocess.DEVNULL,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -322,6 +327,22 @@ class WestonSession:
             env["DISPLAY"] = self.display
         env.update(extra)
         return env
+
+    def screenshot(self, directory, right, bottom):
+        """What the compositor shows, down to (right, bottom): the picture a user sees."""
+        for old in glob.glob(os.path.join(directory, "wayland-screenshot-*.png")):
+            os.remove(old)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **self.env()}
+        env.pop("DISPLAY", None)
+        try:
+            result = subprocess.run(["weston-screenshooter"], cwd=directory, env=env,
+                                    capture_output=True, text=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("weston-screenshooter did not end within 30 s")
+        shots = glob.glob(os.path.join(directory, "wayland-screenshot-*.png"))
+        if result.returncode != 0 or len(shots) != 1:
+            raise Failure(f"weston-screenshooter took no picture: {result.stderr.strip()}")
+        return Picture(shots[0], right, bottom)
 
     def stop(self):
         # XWayland and weston's own clients are weston's children.

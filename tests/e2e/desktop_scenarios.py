@@ -128,9 +128,72 @@ def no_x_windows(w, pid):
     return not out.split()
 
 
+# Weston's theme draws a frame that is not focused in this grey, inside the outer window
+# on X, which holds the frame's shadow too; its borders are a few pixels wide, while the
+# wallpaper holds that grey only in single pixels.
+WESTON_FRAME_GREY = (191, 191, 191)
+FRAME_BORDER_AT_LEAST = 4
+# The frame's straight edges are drawn whole pixels wide, but its outermost pixel may be blended
+# with the shadow at another scale or in another theme: one pixel either way is where it stands.
+SCREEN_TOLERANCE = 1
+
+
+def frame_on_screen(w, weston):
+    """The main dialog's frame as the compositor shows it, found inside the outer window that
+    X has around it, once that stands still."""
+    def settled():
+        first = outer_frame(w, MAIN_TITLE)
+        time.sleep(0.2)  # the window manager frames, then places
+        return first if first and outer_frame(w, MAIN_TITLE) == first else None
+    _, outer = wait_until(settled, "the main dialog to stand still on X")
+    x, y, width, height = outer
+    picture = weston.screenshot(w.artifacts, x + width, y + height)
+    # Across the middle, the left and right borders; down the left border, the top and bottom.
+    row = [(x + i, y + height // 2) for i in range(width)]
+    across = picture.runs(WESTON_FRAME_GREY, row, FRAME_BORDER_AT_LEAST)
+    if not across:
+        return None, outer
+    left, right = row[across[0][0]][0], row[across[-1][1]][0]
+    column = [(left + FRAME_BORDER_AT_LEAST - 1, y + i) for i in range(height)]
+    down = picture.runs(WESTON_FRAME_GREY, column, FRAME_BORDER_AT_LEAST)
+    top, bottom = column[down[0][0]][1], column[down[-1][1]][1]
+    return (left, top, right - left + 1, bottom - top + 1), outer
+
+
+def xwayland_placement(w, weston, bus, session):
+    """Through XWayland the main dialog's frame stands where [Position] says, and two rounds of
+    Exit and start leave X, Y, H, V as they were."""
+    placement = (150, 90, 520, 330)
+    w.write_ini("[Flags]\nWINPSAVE=1\n[Position]\n" +
+                "".join(f"{k}={v}\n" for k, v in zip("XYHV", placement)))
+    for round_number in (1, 2):
+        run = w.start(env=session)
+        w.x.wait_window(INTRO_TITLE)  # an X client: XWayland shows it
+        bus.press(run.pid, INTRO_CAPTION, "Continue")
+        seen = []
+
+        def where_asked():
+            seen[:] = frame_on_screen(w, weston)
+            return seen[0] and all(abs(a - b) <= SCREEN_TOLERANCE
+                                   for a, b in zip(seen[0], placement))
+        try:
+            # The compositor fades a window in as it maps it: the picture tells once it is in.
+            wait_until(where_asked, "the frame to show where [Position] says")
+        except Failure:
+            raise Failure(f"round {round_number}: the frame shows at {seen[0]}, X has the outer "
+                          f"window at {seen[1]}; [Position] says {placement}")
+        step(f"round {round_number}: the frame shows at {seen[0]}, X has the outer window at "
+             f"{seen[1]}")
+        bus.press(run.pid, MAIN_CAPTION, "Exit")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+        saved = tuple(w.read_ini().getint("Position", k, fallback=None) for k in "XYHV")
+        expect(saved == placement, f"round {round_number}: Exit saved X, Y, H, V {saved}, "
+               f"[Position] said {placement}")
+
+
 def wayland_session(w):
-    """With XWayland beside Weston the program's windows are X clients and what it saves is
-    where X has them; natively on Wayland, Exit leaves the saved positions as they were."""
+    """With XWayland beside Weston the program's windows are X clients placed where the
+    settings say; natively on Wayland, Exit leaves the saved positions as they were."""
     weston = WestonSession(w.processes, w.runtime_dir,
                            os.path.join(w.artifacts, f"{w.name}.weston.log"), xwayland=True)
     bus = AccessibilityBus(w.processes, w.home, w.x_log)
@@ -142,25 +205,7 @@ def wayland_session(w):
                                   **weston.env()))
 
         step("Wayland with XWayland beside it")
-        w.write_ini("[Flags]\nWINPSAVE=1\n[Position]\nH=520\nV=330\n")
-        run = w.start(env=session)
-        w.x.wait_window(INTRO_TITLE)  # an X client: XWayland shows it
-        bus.press(run.pid, INTRO_CAPTION, "Continue")
-        # Weston's own X window manager ignores a move once a window is mapped, so where the
-        # dialog stands is its choice, and the position it reports to its clients is relative to
-        # its frame; what Exit saves of the size is the frame's as X has it.
-        def settled_frame():
-            first = outer_frame(w, MAIN_TITLE)
-            time.sleep(0.2)  # the window manager frames, then places
-            return first if first and outer_frame(w, MAIN_TITLE) == first else None
-        _, frame = wait_until(settled_frame, "the main dialog to stand still on X")
-        step(f"main dialog framed at {frame}")
-        bus.press(run.pid, MAIN_CAPTION, "Exit")
-        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
-        saved = tuple(w.read_ini().getint("Position", k, fallback=None) for k in "XYHV")
-        step(f"saved X, Y, H, V {saved}")
-        expect(saved[2:] == frame[2:],
-               f"Exit through XWayland saved {saved}, X has the frame at {frame}")
+        xwayland_placement(w, weston, bus, session)
 
         position = "[Position]\nX=150\nY=90\nH=520\nV=330\nMINX=40\nMINY=60\n"
         without_x = {k: v for k, v in session.items() if k != "DISPLAY"}
