@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -104,6 +105,23 @@ std::optional<XPlacement> ReadPlacement(Display* display, ::Window window) {
 }
 
 }  // namespace
+
+QMargins VisibleFrameMargins(const XPlacement& placed, std::optional<QPoint> mappedAt) {
+    const QMargins around(placed.client.left() - placed.frame.left(),
+                          placed.client.top() - placed.frame.top(),
+                          placed.frame.right() - placed.client.right(),
+                          placed.frame.bottom() - placed.client.bottom());
+    QPoint margin;
+    if (mappedAt) {
+        const QPoint offset = *mappedAt - placed.frame.topLeft();
+        if (offset.x() >= 0 && offset.x() <= around.left() && offset.y() >= 0 &&
+            offset.y() <= around.top()) {
+            margin = offset;
+        }
+    }
+    return {around.left() - margin.x(), around.top() - margin.y(),
+            std::max(around.right() - margin.x(), 0), std::max(around.bottom() - margin.y(), 0)};
+}
 
 bool QtMeasuresFrames() {
     Display* display = ApplicationDisplay();

@@ -26,6 +26,12 @@ struct XPlacement {
     QRect frame;
 };
 
+// The frame around placed.client as the user sees it. X only tells how far the manager's outer
+// window reaches, which may hold an invisible margin (a shadow) as well: a window mapped with its
+// frame asked at mappedAt, where the manager placed its visible frame, shows that margin as the
+// distance from the outer window's corner to that point, when it lies within the frame.
+QMargins VisibleFrameMargins(const XPlacement& placed, std::optional<QPoint> mappedAt);
+
 // Some window managers move a frame on the screen without moving it on X until the client asks
 // for something: a request that changes nothing brings X up to date. Waits at most moveWait for
 // the frame to move, then measures.

@@ -153,7 +153,7 @@ int QtDialog::RunModal() {
         modalLoop_ = nullptr;
     }
     if (window_ != nullptr) {
-        window_->hide();
+        Show(ShowCommand::Hide);
     }
     return result_;
 }
@@ -315,7 +315,7 @@ void QtDialog::Destroy() {
     }
     destroyed_ = true;
     if (window_ != nullptr) {
-        window_->hide();
+        Show(ShowCommand::Hide);
     }
     host_.DialogDestroyed(this);
 }

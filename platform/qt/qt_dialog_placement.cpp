@@ -35,10 +35,7 @@ bool QtDialog::MeasuredOnX() const {
     return !*qtMeasuresFrames_ && window_->isVisible() && !AwaitsMapping();
 }
 
-// The frame of a mapped window as the user sees it. Without _NET_FRAME_EXTENTS, X only tells
-// how far the outermost window reaches, which may hold an invisible margin (a shadow) too:
-// a window mapped with its frame asked at a point that the manager's outer window begins
-// before shows that margin as the distance between the two.
+// The frame of a mapped window as the user sees it; without _NET_FRAME_EXTENTS, as learnt on X.
 QMargins QtDialog::FrameMargins() const {
     if (!MeasuredOnX()) {
         const QRect frame = window_->frameGeometry();
@@ -53,18 +50,7 @@ QMargins QtDialog::FrameMargins() const {
 }
 
 void QtDialog::LearnFrame(const XPlacement& placed) const {
-    const QMargins around = Between(placed.client, placed.frame);
-    QPoint margin;
-    if (mappedAt_) {
-        const QPoint offset = *mappedAt_ - placed.frame.topLeft();
-        if (offset.x() >= 0 && offset.x() <= around.left() && offset.y() >= 0 &&
-            offset.y() <= around.top()) {
-            margin = offset;
-        }
-    }
-    learntFrame_ = QMargins(around.left() - margin.x(), around.top() - margin.y(),
-                            std::max(around.right() - margin.x(), 0),
-                            std::max(around.bottom() - margin.y(), 0));
+    learntFrame_ = VisibleFrameMargins(placed, mappedAt_);
 }
 
 // The frame's outer size is given; the client gets what the frame leaves of it.
