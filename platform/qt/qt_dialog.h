@@ -36,6 +36,9 @@ class DialogHost {
     virtual const DialogClassLook& ClassLook() const = 0;
     virtual void SetClassLook(const DialogClassLook& look) = 0;  // every dialog follows
     virtual void DialogDestroyed(class QtDialog* dialog) = 0;    // deletes it later
+    // The frame last learnt on X, for windows that the window manager gives no estimate for.
+    virtual std::optional<QMargins> LastFrame() const = 0;
+    virtual void SetLastFrame(QMargins frame) = 0;
 };
 
 // An icon window's size while the dialog is minimised; the program tells an icon from a window
@@ -154,8 +157,10 @@ class QtDialog final : public Dialog {
     QPoint iconPosition_;
     // Measuring a window may make the placement that waits for its frame.
     mutable std::optional<PendingPlacement> pendingPlacement_;
-    // Asked of the window manager once, before the window is first framed.
-    mutable std::optional<QMargins> expectedFrame_;
+    // Asked of the window manager once, before the window is first framed; nothing when it
+    // gave no answer.
+    mutable bool frameAsked_ = false;
+    mutable std::optional<QMargins> answeredFrame_;
     // The first mapping waits for the event loop; where the frame was asked to be then.
     bool showPending_ = false;
     bool mappedOnce_ = false;

@@ -51,6 +51,7 @@ QMargins QtDialog::FrameMargins() const {
 
 void QtDialog::LearnFrame(const XPlacement& placed) const {
     learntFrame_ = VisibleFrameMargins(placed, mappedAt_);
+    host_.SetLastFrame(*learntFrame_);
 }
 
 // The frame's outer size is given; the client gets what the frame leaves of it.
@@ -127,11 +128,13 @@ Rect QtDialog::WindowRect() const {
     return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
 }
 
+// Where the window manager does not tell, the frame is expected to be like the last one it drew.
 QMargins QtDialog::ExpectedFrame() const {
-    if (!expectedFrame_) {
-        expectedFrame_ = ExpectedFrameMargins(window_.get()).value_or(QMargins());
+    if (!frameAsked_) {
+        frameAsked_ = true;
+        answeredFrame_ = ExpectedFrameMargins(window_.get());
     }
-    return *expectedFrame_;
+    return answeredFrame_ ? *answeredFrame_ : host_.LastFrame().value_or(QMargins());
 }
 
 void QtDialog::SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, unsigned flags) {

@@ -109,11 +109,20 @@ void QtDialog::ShowPendingNow() {
 }
 
 void QtDialog::ShowNow() {
-    if (!mappedOnce_) {
+    const bool first = !mappedOnce_;
+    if (first) {
         mappedOnce_ = true;
         mappedAt_ = window_->pos();
     }
     window_->show();
+    if (first) {
+        // Learnt while the frame is where it was asked to be, for this window and the next.
+        WhenMapped([this] {
+            if (MeasuredOnX()) {
+                FrameMargins();
+            }
+        });
+    }
 }
 
 void QtDialog::FocusWindow() {

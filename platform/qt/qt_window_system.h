@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -73,6 +74,8 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     const DialogClassLook& ClassLook() const override { return classLook_; }
     void SetClassLook(const DialogClassLook& look) override;
     void DialogDestroyed(QtDialog* dialog) override;
+    std::optional<QMargins> LastFrame() const override { return lastFrame_; }
+    void SetLastFrame(QMargins frame) override { lastFrame_ = frame; }
 
   private:
     QtDialog* MakeDialog(const DialogTemplate& dialog, Dialog* owner, DialogProc proc, bool modal);
@@ -94,6 +97,7 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     std::vector<std::unique_ptr<QtDialog>> dialogs_;
     std::set<const Dialog*> live_;
     DialogClassLook classLook_;
+    std::optional<QMargins> lastFrame_;
     Dialog* acceleratorTarget_ = nullptr;
     QEventLoop* messageLoop_ = nullptr;
     bool quitPosted_ = false;
