@@ -104,6 +104,28 @@ std::optional<XPlacement> ReadPlacement(Display* display, ::Window window) {
     return placement;
 }
 
+// Qt counts in device-independent pixels, X in the screen's.
+QRect Logical(const QRect& native, qreal ratio) {
+    return QRect(QPoint(qRound(native.left() / ratio), qRound(native.top() / ratio)),
+                 QPoint(qRound((native.right() + 1) / ratio) - 1,
+                        qRound((native.bottom() + 1) / ratio) - 1));
+}
+
+// What a window manager sends when it moves a frame: without it, Qt keeps its client where it
+// was before the manager placed it, and places its popups by that.
+void TellClientWhereItIs(Display* display, ::Window window, const QRect& client) {
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.x = client.x();
+    event.xconfigure.y = client.y();
+    event.xconfigure.width = client.width();
+    event.xconfigure.height = client.height();
+    XSendEvent(display, window, False, StructureNotifyMask, &event);
+    XFlush(display);
+}
+
 }  // namespace
 
 QMargins VisibleFrameMargins(const XPlacement& placed, std::optional<QPoint> mappedAt) {
@@ -158,7 +180,12 @@ std::optional<XPlacement> MeasureOnX(QWidget* window, std::chrono::milliseconds 
         } while (now && settled && now->frame != settled->frame &&
                  std::chrono::steady_clock::now() < deadline + moveWait);
     }
-    return now;
+    if (!now) {
+        return std::nullopt;
+    }
+    TellClientWhereItIs(display, id, now->client);
+    const qreal ratio = window->devicePixelRatioF();
+    return XPlacement{Logical(now->client, ratio), Logical(now->frame, ratio)};
 }
 
 std::optional<QMargins> ExpectedFrameMargins(QWidget* window) {

@@ -34,7 +34,7 @@ QMargins VisibleFrameMargins(const XPlacement& placed, std::optional<QPoint> map
 
 // Some window managers move a frame on the screen without moving it on X until the client asks
 // for something: a request that changes nothing brings X up to date. Waits at most moveWait for
-// the frame to move, then measures.
+// the frame to move, then measures, in Qt's pixels, and tells Qt where the window is.
 std::optional<XPlacement> MeasureOnX(QWidget* window, std::chrono::milliseconds moveWait);
 
 }  // namespace zv::qt

@@ -4,7 +4,8 @@ Run with Debian's /usr/bin/python3, which has pyatspi.
 Usage: atspi_probe.py --pid PID tree
        atspi_probe.py --pid PID press WINDOW BUTTON
        atspi_probe.py --pid PID checks SECONDS
-tree prints the process's windows as JSON (role, name, checked, focused, children); press does
+tree prints the process's windows as JSON (role, name, checked, focused, children, and for a
+window its extents on the screen: x, y, width, height, as a magnifier follows them); press does
 the default action of the push button named BUTTON in the window named WINDOW; checks prints
 "ready", then one JSON line [name, checked] for every check-state change the process announces,
 as a screen reader hears it, for SECONDS. Exit status 0 done, 1 not found (yet), 2 pyatspi or
@@ -31,6 +32,9 @@ def describe(accessible, depth=0):
         "focused": states.contains(pyatspi.STATE_FOCUSED),
         "children": [],
     }
+    if depth == 0:
+        extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        node["extents"] = [extents.x, extents.y, extents.width, extents.height]
     if depth < 4:
         for index in range(accessible.childCount):
             child = accessible.getChildAtIndex(index)

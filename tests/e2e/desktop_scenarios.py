@@ -184,6 +184,12 @@ def xwayland_placement(w, weston, bus, session):
                           f"window at {seen[1]}; [Position] says {placement}")
         step(f"round {round_number}: the frame shows at {seen[0]}, X has the outer window at "
              f"{seen[1]}")
+        # What the program tells a screen reader or magnifier, and where it opens its popups,
+        # follows where the window is, not where it was asked to be.
+        client, _ = w.x.geometry(w.x.wait_window(MAIN_TITLE))
+        told = tuple(bus.wait_window(run.pid, MAIN_CAPTION)["extents"])
+        expect(told == client, f"round {round_number}: AT-SPI has the dialog at {told}, "
+               f"X has its client area at {client}")
         bus.press(run.pid, MAIN_CAPTION, "Exit")
         expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
         saved = tuple(w.read_ini().getint("Position", k, fallback=None) for k in "XYHV")
