@@ -15,7 +15,7 @@ import socket
 import subprocess
 import time
 
-from harness import DEFAULT_TIMEOUT, Failure, step, wait_until
+from harness import DEFAULT_TIMEOUT, Failure, socket_answers, step, wait_until
 from png_pixels import Picture
 
 ATSPI_PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
@@ -208,24 +208,12 @@ def hold_used_x_displays(highest=64):
         except OSError:  # in use here: weston passes over it anyway
             abstract.close()
             continue
-        if not x_socket_answers(f"/tmp/.X11-unix/X{number}"):
+        if not socket_answers(f"/tmp/.X11-unix/X{number}"):
             abstract.close()
             continue
         abstract.listen(1)
         held.append(abstract)
     return held
-
-
-def x_socket_answers(path):
-    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    probe.settimeout(1)
-    try:
-        probe.connect(path)
-        return True
-    except OSError:
-        return False
-    finally:
-        probe.close()
 
 
 class WestonSession:

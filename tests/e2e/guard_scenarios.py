@@ -1,9 +1,8 @@
 """Scenarios of the running-copy guard with several copies and an unusable runtime directory."""
 
 import os
-import socket
 
-from harness import expect, step, wait_until
+from harness import expect, socket_answers, step, wait_until
 from program import INTRO_TITLE, MAIN_TITLE, MainDialog
 
 
@@ -26,17 +25,6 @@ def continue_intro_of(w, run):
     return MainDialog(w.x, window_of(w, run, MAIN_TITLE))
 
 
-def listens(path):
-    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    try:
-        probe.connect(path)
-        return True
-    except OSError:
-        return False
-    finally:
-        probe.close()
-
-
 def second_copy_takes_over(w):
     """A copy started during another's intro can be brought forward once the first has gone."""
     first = w.start()
@@ -50,7 +38,7 @@ def second_copy_takes_over(w):
     w.x.key("ctrl+x")
     expect(first.wait_exit() == 0, "the first copy did not end with status 0")
     channel = os.path.join(w.runtime_dir, "zarvelin", "running-copy")
-    wait_until(lambda: listens(channel), "the second copy to take the running-copy channel")
+    wait_until(lambda: socket_answers(channel), "the second copy to take the running-copy channel")
 
     w.x.run(["xdotool", "windowminimize", str(second_main.window)])
     wait_until(lambda: w.x.is_minimised(second_main.window), "the second copy to be minimised")
