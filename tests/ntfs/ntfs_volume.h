@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "tests/dosfs/fs_test_support.h"
+#include "tests/support/run_tool.h"
 
 namespace zv::test {
 
@@ -53,9 +53,5 @@ void SetNtfsAttributes(const std::string& path, std::uint32_t attributes);
 // The word as getfattr shows it ("-e hex"), independent of the program's own reading; empty
 // when getfattr could not read it.
 std::optional<std::uint32_t> NtfsAttributesByGetfattr(const std::string& path);
-
-// Runs a program found on the PATH (or in /usr/sbin and /sbin) with its output kept in out;
-// its exit code, or empty when it could not be run.
-std::optional<int> RunTool(const std::vector<std::string>& argv, std::string* out = nullptr);
 
 }  // namespace zv::test
