@@ -6,7 +6,8 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              libgtest-dev libgmock-dev googletest libbenchmark-dev \
              xvfb openbox xdotool x11-utils x11-xserver-utils libx11-dev libxfixes-dev xclip \
              imagemagick librsvg2-bin fonts-dejavu-core clang-format clang-tidy python3 \
-             ntfs-3g attr user-mode-linux kmod mtools dosfstools \
+             ntfs-3g attr \
+             user-mode-linux kmod iproute2 mtools dosfstools samba samba-common-bin e2fsprogs \
              dpkg-dev fakeroot file groff-base desktop-file-utils appstream lintian \
              weston xwayland qt6-wayland dbus-daemon libglib2.0-bin at-spi2-core \
              python3-pyatspi
