@@ -54,18 +54,18 @@ void WriteText(const std::string& path, const std::string& text) {
 
 // A minimal standalone server: everything it keeps lives under dir, it listens on the loopback
 // alone and speaks SMB 3.1.1 only.
-std::string ServerConfiguration(const TempDir& dir, const std::string& served) {
+std::string ServerConfiguration(const std::string& state, const std::string& served) {
     std::ostringstream text;
     text << "[global]\n"
          << "server role = standalone server\n"
          << "interfaces = lo\nbind interfaces only = yes\n"
          << "smb ports = " << kSmbPort << "\ndisable netbios = yes\n"
          << "server min protocol = SMB3_11\n"
-         << "passdb backend = tdbsam:" << (dir / "private/passdb.tdb") << "\n";
+         << "passdb backend = tdbsam:" << state << "/private/passdb.tdb\n";
     for (const auto& [parameter, folder] : kServerFolders) {
-        text << parameter << " = " << (dir / folder) << "\n";
+        text << parameter << " = " << state << "/" << folder << "\n";
     }
-    text << "log file = " << (dir / "server.log") << "\nlog level = 1\n"
+    text << "log file = " << state << "/server.log\nlog level = 1\n"
          << "load printers = no\nprinting = bsd\nprintcap name = /dev/null\n"
          << "disable spoolss = yes\n"
          << "[" << kShareName << "]\npath = " << served << "\nread only = no\n";
@@ -163,21 +163,26 @@ std::string SmbShare::Unavailable() {
     return {};
 }
 
-SmbShare::SmbShare() : served_(dir_ / "served"), root_(dir_ / "client") {
+SmbShare::SmbShare() : served_(dir_ / "disk/served"), root_(dir_ / "client") {
     // The server reaches the served folder as its user.
     Check(::chmod(dir_.path().c_str(), 0755) == 0, "chmod");
-    for (const auto& [parameter, folder] : kServerFolders) {
-        Check(::mkdir((dir_ / folder).c_str(), 0700) == 0, "mkdir");
-    }
-    Check(::mkdir(served_.c_str(), 0755) == 0 && ::mkdir(root_.c_str(), 0755) == 0, "mkdir");
-    // The served folder on ext4, which keeps the server's user.DOSATTRIB words.
-    const std::string image = dir_ / "disk";
+    const std::string disk = dir_ / "disk";
+    Check(::mkdir(disk.c_str(), 0755) == 0 && ::mkdir(root_.c_str(), 0755) == 0, "mkdir");
+    // On ext4, which keeps the server's user.DOSATTRIB words, and the ownership of the server's
+    // state where this machine's root (the guest's host file system) would not.
+    const std::string image = dir_ / "disk.img";
     MakeFileSystemImage(image, off_t{16} << 20, {"mkfs.ext4", "-q", "-F"});
-    std::string output;
-    disk_.emplace("ext4", image, served_, "");
-    Check(::chmod(served_.c_str(), 0777) == 0, "chmod");
+    disk_.emplace("ext4", image, disk, "");
+    const std::string state = disk + "/server";
+    Check(::mkdir(served_.c_str(), 0777) == 0 && ::chmod(served_.c_str(), 0777) == 0 &&
+              ::mkdir(state.c_str(), 0700) == 0,
+          "mkdir");
+    for (const auto& [parameter, folder] : kServerFolders) {
+        Check(::mkdir((state + "/" + folder).c_str(), 0700) == 0, "mkdir");
+    }
     const std::string configuration = dir_ / "smb.conf";
-    WriteText(configuration, ServerConfiguration(dir_, served_));
+    WriteText(configuration, ServerConfiguration(state, served_));
+    std::string output;
     // smbpasswd reads the new password twice from its input; the text is the tests' own.
     if (RunTool(
             {"sh", "-c",
