@@ -52,7 +52,7 @@ void WriteText(const std::string& path, const std::string& text) {
     Check(static_cast<bool>(file), "write " + path);
 }
 
-// A minimal standalone server: everything it keeps lives under dir, it listens on the loopback
+// A minimal standalone server: everything it keeps lives under state, it listens on the loopback
 // alone and speaks SMB 3.1.1 only.
 std::string ServerConfiguration(const std::string& state, const std::string& served) {
     std::ostringstream text;
