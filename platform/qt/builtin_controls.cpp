@@ -9,16 +9,9 @@
 
 #include "platform/qt/dialog_edit.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/text_bytes.h"
 
 namespace zv::qt {
-namespace {
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 QString WithoutPrefixes(const QString& text) {
     QString shown;
     shown.reserve(text.size());
@@ -110,7 +103,8 @@ QWidget* CreateBuiltinControl(QWidget* parent, const ControlTemplate& control) {
 }
 
 void SetControlText(QWidget* control, std::string_view text) {
-    const QString value = FromUtf8(text);
+    // A file name in a field must come back byte for byte, valid UTF-8 or not.
+    const QString value = BytesText(text);
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(value);
         // Mnemonics are the dialog manager's, with or without Alt; a Qt shortcut would take

@@ -16,6 +16,7 @@
 #include "platform/qt/dialog_layout.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/text_bytes.h"
 
 namespace zv::qt {
 namespace {
@@ -195,16 +196,7 @@ std::string QtDialog::GetItemText(int id, std::size_t cap) const {
     if (widget == nullptr) {
         return {};
     }
-    QByteArray text = ControlText(widget).toUtf8();
-    // Cut at a character boundary, never inside a UTF-8 sequence.
-    if (static_cast<std::size_t>(text.size()) > cap) {
-        auto end = static_cast<qsizetype>(cap);
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-            --end;
-        }
-        text.truncate(end);
-    }
-    return {text.constData(), static_cast<std::size_t>(text.size())};
+    return TextBytes(ControlText(widget), cap);
 }
 
 void QtDialog::SetItemText(int id, std::string_view text) {
