@@ -44,6 +44,7 @@ bench: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	bench/compare.sh build/release
+	bench/startup.sh build/release
 
 # Only the program and its control module, not the tests and benchmarks.
 run: deps

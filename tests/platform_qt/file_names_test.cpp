@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BytesCase{"EncodedSurrogate", "\xED\xA0\x80"},
                     BytesCase{"CutSequence", "end\xE2\x82"},
                     BytesCase{"PastUnicode", "\xF4\x90\x80\x80"}, BytesCase{"Latin1", "caf\xE9"}),
-    [](const testing::TestParamInfo<BytesCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BytesCase>& row) { return std::string(row.param.name); });
 
 TEST(TextBytes, ValidTextIsShownAsItsCharactersAndCutOnlyBetweenThem) {
     EXPECT_EQ(qt::BytesText("caf\xC3\xA9"), QStringLiteral("caf\u00E9"));
