@@ -3,25 +3,21 @@
 
 #include <sys/types.h>
 
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "platform/profile/file_location.h"
 
 namespace zv {
 
-// Where a write to path lands: symbolic links followed, as often as the system would, to the
-// file they name, which need not exist yet. nullopt for a loop or a link that cannot be read.
-std::optional<std::string> FollowLinks(const std::string& path);
-
-// Whether this user may change the existing file at path whose permission bits are mode. A file
+// Whether this user may change the existing file there, whose permission bits are mode. A file
 // without any write bit counts as read-only even for a user whom the system lets write anywhere.
-bool MayRewrite(const std::string& path, mode_t mode);
+bool MayRewrite(const FileLocation& at, mode_t mode);
 
 // Holds the directory of a file so that one writer at a time reads, changes and replaces it.
 // Writers that find it busy wait a bounded time; a file system without locks goes unlocked.
 class DirectoryLock {
   public:
-    explicit DirectoryLock(const std::string& file);
+    explicit DirectoryLock(const FileLocation& file);
     ~DirectoryLock();
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
@@ -37,10 +33,10 @@ class DirectoryLock {
     bool busy_ = false;
 };
 
-// Writes text to a temporary file beside path, flushes it and renames it over path; the file
-// then has the permission bits mode (a new one what the umask leaves of them). With the
+// Writes text to a temporary file beside the file at, flushes it and renames it over the name;
+// the file then has the permission bits mode (a new one what the umask leaves of them). With the
 // directory's lock held, temporary files that a killed writer left behind are removed first.
-bool ReplaceFile(const std::string& path, std::string_view text, mode_t mode, bool existed,
+bool ReplaceFile(const FileLocation& at, std::string_view text, mode_t mode, bool existed,
                  const DirectoryLock& lock);
 
 }  // namespace zv

@@ -9,8 +9,10 @@
 #include <climits>
 #include <optional>
 
+#include "platform/profile/file_location.h"
 #include "platform/profile/file_replace.h"
 #include "platform/profile/ini_document.h"
+#include "platform/profile/unique_fd.h"
 
 namespace zv {
 namespace {
@@ -23,27 +25,16 @@ struct FileText {
     mode_t mode = 0666;  // permission bits for the replacement; a new file's are umasked
 };
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Anything but a regular file (a FIFO, a device, a directory) is a failure, never a wait.
-FileText ReadFileText(const std::string& path) {
+// Anything but a regular file (a FIFO, a device, a directory) is a failure, never a wait; so is
+// a name that became a link since it was looked up.
+FileText ReadFileText(const FileLocation& at) {
     FileText out;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    if (at.fault != LocateFault::None) {
+        return out;
+    }
+    UniqueFd fd(::openat(at.directory.get(), at.name.c_str(),
+                         O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
         out.result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
         return out;
     }
@@ -90,7 +81,7 @@ bool IsWritable(std::string_view section, std::string_view key, std::string_view
 
 std::optional<std::string> FindValue(std::string_view section, std::string_view key,
                                      const std::string& file) {
-    const FileText read = ReadFileText(file);
+    const FileText read = ReadFileText(LocateFile(file));
     if (read.result != ReadResult::Ok) {
         return std::nullopt;
     }
@@ -156,17 +147,18 @@ void ProfileBatch::Write(std::string_view section, std::string_view key, std::st
 }
 
 bool ProfileBatch::Commit() {
-    // A link is updated where it points, its target replaced in the target's own directory.
-    const std::optional<std::string> path = FollowLinks(file_);
-    if (!path) {
+    // A link is updated where it points, its target replaced in the target's own directory; the
+    // file behind a link that another user planted counts as one this user may not write.
+    const FileLocation at = LocateFile(file_);
+    if (at.fault != LocateFault::None) {
         return false;
     }
-    const DirectoryLock lock(*path);
-    FileText read = ReadFileText(*path);
+    const DirectoryLock lock(at);
+    FileText read = ReadFileText(at);
     // A file that exists but cannot be read is not replaced, or its other lines would be lost;
     // one this user may not write is left as it is.
     if (read.result == ReadResult::Failed ||
-        (read.result == ReadResult::Ok && !MayRewrite(*path, read.mode))) {
+        (read.result == ReadResult::Ok && !MayRewrite(at, read.mode))) {
         return false;
     }
     IniDocument document(read.text);
@@ -181,7 +173,7 @@ bool ProfileBatch::Commit() {
     if (!allWritable && entries_.size() == 1) {
         return false;
     }
-    return ReplaceFile(*path, document.Text(), read.mode, read.result == ReadResult::Ok, lock) &&
+    return ReplaceFile(at, document.Text(), read.mode, read.result == ReadResult::Ok, lock) &&
            allWritable;
 }
 

@@ -8,6 +8,7 @@
 
 namespace zv {
 
+// The file is read as the write would reach it: through another user's link it reads as missing.
 // The default when the file, the section or the key is missing; otherwise the value's leading
 // number (optional blanks and sign, then digits), 0 when it does not begin with one. Values
 // beyond int range clamp to it.
@@ -21,10 +22,10 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     const std::string& file);
 
 // Sets the key, creating the file, section and key where missing, and keeps every other line
-// as it was. The file is replaced atomically (a symbolic link is followed and its target
-// replaced); false when it could not be written, when this user may not write it (it is then
-// left as it is), or when the text would break a line (a line break in any of them, ']' in the
-// section, '=' in the key).
+// as it was. The file is replaced atomically (a symbolic link of this user's own or of root's
+// is followed and its target replaced); false when it could not be written, when this user may
+// not write it or another user's link leads to it (it is then left as it is), or when the text
+// would break a line (a line break in any of them, ']' in the section, '=' in the key).
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& file);
 
