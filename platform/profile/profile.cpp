@@ -1,65 +1,16 @@
-// The profile services on POSIX files: reads never block, writes replace the file atomically.
+// The profile services on POSIX files: reads are bounded and never block, writes replace the
+// file atomically.
 #include "platform/profile/profile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <optional>
 
 #include "platform/profile/file_location.h"
 #include "platform/profile/file_replace.h"
-#include "platform/profile/ini_document.h"
-#include "platform/profile/unique_fd.h"
 
 namespace zv {
 namespace {
-
-enum class ReadResult { Ok, Missing, Failed };
-
-struct FileText {
-    ReadResult result = ReadResult::Failed;
-    std::string text;
-    mode_t mode = 0666;  // permission bits for the replacement; a new file's are umasked
-};
-
-// Anything but a regular file (a FIFO, a device, a directory) is a failure, never a wait; so is
-// a name that became a link since it was looked up.
-FileText ReadFileText(const FileLocation& at) {
-    FileText out;
-    if (at.fault != LocateFault::None) {
-        return out;
-    }
-    UniqueFd fd(::openat(at.directory.get(), at.name.c_str(),
-                         O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) {
-        out.result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-        return out;
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return out;
-    }
-    out.mode = st.st_mode & 07777;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return out;
-        }
-        if (n == 0) {
-            break;
-        }
-        out.text.append(buffer, static_cast<std::size_t>(n));
-    }
-    out.result = ReadResult::Ok;
-    return out;
-}
 
 bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
@@ -77,17 +28,6 @@ bool IsWritable(std::string_view section, std::string_view key, std::string_view
     const std::size_t start = key.find_first_not_of(" \t");
     return start != std::string_view::npos && key[start] != '[' && key[start] != ';' &&
            key.find('=') == std::string_view::npos;
-}
-
-std::optional<std::string> FindValue(std::string_view section, std::string_view key,
-                                     const std::string& file) {
-    const FileText read = ReadFileText(LocateFile(file));
-    if (read.result != ReadResult::Ok) {
-        return std::nullopt;
-    }
-    const IniDocument document(read.text);
-    const auto value = document.Find(section, key);
-    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 int LeadingNumber(std::string_view value) {
@@ -122,17 +62,35 @@ std::string CutText(std::string_view text, std::size_t cap) {
 
 }  // namespace
 
+ProfileSnapshot::ProfileSnapshot(const std::string& file) {
+    FileText read = ReadFileText(LocateFile(file));
+    state_ = read.result;
+    if (state_ == ReadResult::Ok) {
+        document_ = IniDocument(read.text);
+    }
+}
+
+int ProfileSnapshot::GetInt(std::string_view section, std::string_view key,
+                            int defaultValue) const {
+    const auto value = document_.Find(section, key);
+    return value ? LeadingNumber(*value) : defaultValue;
+}
+
+std::string ProfileSnapshot::GetString(std::string_view section, std::string_view key,
+                                       std::string_view defaultValue, std::size_t cap) const {
+    const auto value = document_.Find(section, key);
+    return CutText(value ? *value : defaultValue, cap);
+}
+
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                          const std::string& file) {
-    const auto value = FindValue(section, key, file);
-    return value ? LeadingNumber(*value) : defaultValue;
+    return ProfileSnapshot(file).GetInt(section, key, defaultValue);
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t cap,
                                     const std::string& file) {
-    const auto value = FindValue(section, key, file);
-    return CutText(value ? std::string_view(*value) : defaultValue, cap);
+    return ProfileSnapshot(file).GetString(section, key, defaultValue, cap);
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
@@ -154,11 +112,12 @@ bool ProfileBatch::Commit() {
         return false;
     }
     const DirectoryLock lock(at);
-    FileText read = ReadFileText(at);
-    // A file that exists but cannot be read is not replaced, or its other lines would be lost;
-    // one this user may not write is left as it is.
-    if (read.result == ReadResult::Failed ||
-        (read.result == ReadResult::Ok && !MayRewrite(at, read.mode))) {
+    const FileText read = ReadFileText(at);
+    // A file that exists but cannot be read (or is too large to) is not replaced, or its other
+    // lines would be lost; one this user may not write is left as it is.
+    const bool existed = read.result == ReadResult::Ok;
+    const mode_t mode = existed ? read.status.st_mode & 07777 : 0666;  // a new file's umasked
+    if ((!existed && read.result != ReadResult::Missing) || (existed && !MayRewrite(at, mode))) {
         return false;
     }
     IniDocument document(read.text);
@@ -173,8 +132,7 @@ bool ProfileBatch::Commit() {
     if (!allWritable && entries_.size() == 1) {
         return false;
     }
-    return ReplaceFile(at, document.Text(), read.mode, read.result == ReadResult::Ok, lock) &&
-           allWritable;
+    return ReplaceFile(at, document.Text(), mode, existed, lock) && allWritable;
 }
 
 }  // namespace zv

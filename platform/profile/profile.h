@@ -1,4 +1,4 @@
-// Profile (INI) files: read an int or a string, write a string, one key at a time.
+// Profile (INI) files: read an int or a string, write a string, one key at a time or in a batch.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,27 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/profile/file_read.h"
+#include "platform/profile/ini_document.h"
+
 namespace zv {
+
+// The file read once, whole, for any number of lookups. A file that cannot be read (too large,
+// not a regular file, reached through another user's link) answers every lookup with its
+// default, as a missing one does.
+class ProfileSnapshot {
+  public:
+    explicit ProfileSnapshot(const std::string& file);
+    ReadResult State() const { return state_; }
+    // As GetPrivateProfileInt and GetPrivateProfileString below.
+    int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
+    std::string GetString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue, std::size_t cap) const;
+
+  private:
+    ReadResult state_ = ReadResult::Failed;
+    IniDocument document_;
+};
 
 // The file is read as the write would reach it: through another user's link it reads as missing.
 // The default when the file, the section or the key is missing; otherwise the value's leading
