@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/profile/unique_fd.h"
-
 namespace zv {
 namespace {
 
@@ -32,13 +30,14 @@ FileText ReadFileText(const FileLocation& at) {
         out.result = FromFault(at.fault);
         return out;
     }
-    UniqueFd fd(::openat(at.directory.get(), at.name.c_str(),
-                         O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) {
+    out.file.Reset(::openat(at.directory.get(), at.name.c_str(),
+                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    const int fd = out.file.get();
+    if (fd < 0) {
         out.result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
         return out;
     }
-    if (::fstat(fd.get(), &out.status) != 0) {
+    if (::fstat(fd, &out.status) != 0) {
         return out;
     }
     if (!S_ISREG(out.status.st_mode)) {
@@ -53,7 +52,7 @@ FileText ReadFileText(const FileLocation& at) {
     out.text.reserve(static_cast<std::size_t>(out.status.st_size));
     char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }

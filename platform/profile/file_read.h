@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/profile/file_location.h"
+#include "platform/profile/unique_fd.h"
 
 namespace zv {
 
@@ -27,7 +28,9 @@ inline constexpr std::size_t kMaxProfileBytes = std::size_t{256} << 10;
 struct FileText {
     ReadResult result = ReadResult::Failed;
     std::string text;
-    struct stat status {};  // of the file read, for an Ok result
+    // Of the file read, for an Ok result: what its replacement takes over.
+    struct stat status {};
+    UniqueFd file;
 };
 
 // The file at at, read without following a link its name may have become since the lookup.

@@ -1,62 +1,17 @@
-// The write right judged, the directory locked, the file replaced by rename.
+// The write right judged, the file replaced by rename, the old file's ownership carried over.
 #include "platform/profile/file_replace.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <climits>
-#include <random>
-#include <thread>
+
+#include "platform/profile/file_ownership.h"
+#include "platform/profile/temporary_files.h"
 
 namespace zv {
 namespace {
-
-// A writer holds the lock for one small rewrite; waiting longer means something is stuck, and
-// losing the settings then is better than hanging the exit.
-constexpr auto kLockWait = std::chrono::seconds(5);
-constexpr std::string_view kTemporarySuffix = ".tmp";
-
-// ".<name>." before the random number, so that a killed writer's file can be told apart.
-std::string TemporaryPrefix(const std::string& name) {
-    return "." + name + ".";
-}
-
-bool IsTemporaryOf(std::string_view entry, std::string_view prefix) {
-    if (!entry.starts_with(prefix) || !entry.ends_with(kTemporarySuffix)) {
-        return false;
-    }
-    entry.remove_prefix(prefix.size());
-    entry.remove_suffix(kTemporarySuffix.size());
-    return !entry.empty() && entry.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// Only this user's plain files of that form are taken away; nothing is followed.
-void RemoveLeftTemporaries(int directoryFd, const std::string& name) {
-    const int listFd = ::dup(directoryFd);
-    if (listFd < 0) {
-        return;
-    }
-    DIR* dir = ::fdopendir(listFd);
-    if (dir == nullptr) {
-        ::close(listFd);
-        return;
-    }
-    const std::string prefix = TemporaryPrefix(name);
-    while (const dirent* entry = ::readdir(dir)) {
-        struct stat st {};
-        if (IsTemporaryOf(entry->d_name, prefix) &&
-            ::fstatat(directoryFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-            ::unlinkat(directoryFd, entry->d_name, 0);
-        }
-    }
-    ::closedir(dir);
-}
 
 bool WriteAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -72,19 +27,16 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
-// A fresh file beside path; the random number keeps two writers from ever sharing one.
-int CreateTemporary(const FileLocation& at, mode_t mode, std::string& nameOut) {
-    const std::string stem = TemporaryPrefix(at.name);
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        nameOut = stem + std::to_string(random()) + std::string(kTemporarySuffix);
-        const int fd = ::openat(at.directory.get(), nameOut.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
+SaveResult FromTakeOver(TakeOverResult result) {
+    switch (result) {
+        case TakeOverResult::Done:
+            return SaveResult::Saved;
+        case TakeOverResult::OwnerWouldLoseRead:
+            return SaveResult::OwnerWouldLoseRead;
+        case TakeOverResult::NotCopied:
+            break;
     }
-    return -1;
+    return SaveResult::NotWritten;
 }
 
 }  // namespace
@@ -95,59 +47,40 @@ bool MayRewrite(const FileLocation& at, mode_t mode) {
                        AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-DirectoryLock::DirectoryLock(const FileLocation& at) {
-    fd_ = ::openat(at.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
-        return;
+SaveResult ReplaceFile(const FileLocation& at, std::string_view text, const FileText& old,
+                       bool sweep) {
+    const int directory = at.directory.get();
+    if (sweep) {
+        RemoveLeftTemporaries(directory);
     }
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            return;  // no locks here: every writer goes unlocked alike
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            busy_ = true;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool existed = old.result == ReadResult::Ok;
+    // Private until it has the old file's owner and bits.
+    const TemporaryFile temporary = CreateTemporary(directory, existed ? 0600 : 0666);
+    if (!temporary.fd.valid()) {
+        return SaveResult::NotWritten;
     }
-    held_ = true;
-}
-
-DirectoryLock::~DirectoryLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);  // releases the lock
+    const int fd = temporary.fd.get();
+    SaveResult result = WriteAll(fd, text) ? SaveResult::Saved : SaveResult::NotWritten;
+    if (result == SaveResult::Saved && existed) {
+        result = FromTakeOver(TakeOver(fd, old));
     }
-}
-
-bool ReplaceFile(const FileLocation& at, std::string_view text, mode_t mode, bool existed,
-                 const DirectoryLock& lock) {
-    if (!lock.Usable()) {
-        return false;
+    if (result == SaveResult::Saved && ::fsync(fd) != 0) {
+        result = SaveResult::NotWritten;
     }
-    // Only while no other writer runs is a temporary file known to be left over.
-    if (lock.Held()) {
-        RemoveLeftTemporaries(lock.DirectoryFd(), at.name);
-    }
-    std::string temporary;
-    const int fd = CreateTemporary(at, mode, temporary);
-    if (fd < 0) {
-        return false;
-    }
-    // The umask may have dropped bits the old file had; a new file keeps what it left.
-    const bool written =
-        (!existed || ::fchmod(fd, mode) == 0) && WriteAll(fd, text) && ::fsync(fd) == 0;
     // The rename replaces the name itself: a link put there meanwhile is replaced, not followed.
-    const int dir = at.directory.get();
-    if (::close(fd) != 0 || !written ||
-        ::renameat(dir, temporary.c_str(), dir, at.name.c_str()) != 0) {
-        ::unlinkat(dir, temporary.c_str(), 0);
-        return false;
+    if (result == SaveResult::Saved &&
+        ::renameat(directory, temporary.name.c_str(), directory, at.name.c_str()) != 0) {
+        result = SaveResult::NotWritten;
     }
-    if (lock.DirectoryFd() >= 0) {
-        ::fsync(lock.DirectoryFd());
+    if (result != SaveResult::Saved) {
+        ::unlinkat(directory, temporary.name.c_str(), 0);
+        return result;
     }
-    return true;
+    const UniqueFd listing(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing.valid()) {
+        ::fsync(listing.get());
+    }
+    return SaveResult::Saved;
 }
 
 }  // namespace zv

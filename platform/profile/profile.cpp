@@ -8,6 +8,7 @@
 
 #include "platform/profile/file_location.h"
 #include "platform/profile/file_replace.h"
+#include "platform/profile/save_lock.h"
 
 namespace zv {
 namespace {
@@ -97,28 +98,34 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& file) {
     ProfileBatch batch(file);
     batch.Write(section, key, value);
-    return batch.Commit();
+    return batch.Commit() == SaveResult::Saved;
 }
 
 void ProfileBatch::Write(std::string_view section, std::string_view key, std::string_view value) {
     entries_.push_back({std::string(section), std::string(key), std::string(value)});
 }
 
-bool ProfileBatch::Commit() {
+SaveResult ProfileBatch::Commit() {
     // A link is updated where it points, its target replaced in the target's own directory; the
     // file behind a link that another user planted counts as one this user may not write.
     const FileLocation at = LocateFile(file_);
     if (at.fault != LocateFault::None) {
-        return false;
+        return at.fault == LocateFault::ForeignLink ? SaveResult::ForeignLink
+                                                    : SaveResult::Unreadable;
     }
-    const DirectoryLock lock(at);
+    const SaveLock lock;
+    if (!lock.Usable()) {
+        return SaveResult::Busy;
+    }
     const FileText read = ReadFileText(at);
     // A file that exists but cannot be read (or is too large to) is not replaced, or its other
     // lines would be lost; one this user may not write is left as it is.
     const bool existed = read.result == ReadResult::Ok;
-    const mode_t mode = existed ? read.status.st_mode & 07777 : 0666;  // a new file's umasked
-    if ((!existed && read.result != ReadResult::Missing) || (existed && !MayRewrite(at, mode))) {
-        return false;
+    if (!existed && read.result != ReadResult::Missing) {
+        return SaveResult::Unreadable;
+    }
+    if (existed && !MayRewrite(at, read.status.st_mode & 07777)) {
+        return SaveResult::ReadOnly;
     }
     IniDocument document(read.text);
     bool allWritable = true;
@@ -130,9 +137,11 @@ bool ProfileBatch::Commit() {
         }
     }
     if (!allWritable && entries_.size() == 1) {
-        return false;
+        return SaveResult::TextRefused;
     }
-    return ReplaceFile(at, document.Text(), mode, existed, lock) && allWritable;
+    // Only while no other save of this user's runs is a temporary file known to be left over.
+    const SaveResult result = ReplaceFile(at, document.Text(), read, lock.Held());
+    return result == SaveResult::Saved && !allWritable ? SaveResult::TextRefused : result;
 }
 
 }  // namespace zv

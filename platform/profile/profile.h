@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/profile/file_read.h"
+#include "platform/profile/file_replace.h"
 #include "platform/profile/ini_document.h"
 
 namespace zv {
@@ -55,10 +56,10 @@ class ProfileBatch {
   public:
     explicit ProfileBatch(std::string file) : file_(std::move(file)) {}
     void Write(std::string_view section, std::string_view key, std::string_view value);
-    // Reads the file as it is now, applies the writes and replaces it. A write whose text would
-    // break a line is refused and skipped; the others still land. False when any write was
-    // refused or the file could not be replaced (it is then left as it was).
-    bool Commit();
+    // Reads the file as it is now, applies the writes and replaces it, as one save of this
+    // user's at a time. A write whose text would break a line is refused and skipped; the others
+    // still land (TextRefused). Any other result but Saved leaves the file as it was.
+    SaveResult Commit();
 
   private:
     struct Entry {
