@@ -29,7 +29,8 @@ class ProfileSnapshot {
     IniDocument document_;
 };
 
-// The file is read as the write would reach it: through another user's link it reads as missing.
+// The file is read as the write would reach it; reached through another user's link, too large
+// or not a regular file, it reads as missing.
 // The default when the file, the section or the key is missing; otherwise the value's leading
 // number (optional blanks and sign, then digits), 0 when it does not begin with one. Values
 // beyond int range clamp to it.
