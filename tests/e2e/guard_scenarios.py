@@ -1,6 +1,7 @@
 """Scenarios of the running-copy guard with several copies and an unusable runtime directory."""
 
 import os
+import shutil
 
 from harness import expect, socket_answers, step, wait_until
 from program import INTRO_TITLE, MAIN_TITLE, MainDialog
@@ -64,7 +65,7 @@ def guard_off(w):
         os.chmod(guarded, 0o755)
 
     def symbolic_link():
-        os.rmdir(guarded)
+        shutil.rmtree(guarded)  # the settings' save lock may stand in it
         os.symlink(private, guarded)
 
     def lock_a_directory():
