@@ -6,6 +6,7 @@
 
 #include "platform/profile/profile.h"
 #include "resources/ids.h"
+#include "settings/settings_folder.h"
 #include "settings/settings_table.h"
 
 namespace zv {
@@ -16,20 +17,27 @@ constexpr std::size_t kPathTextMax = PATH_MAX - 1;
 // A window this narrow is taken to be minimised to its icon.
 constexpr int kMinimisedWidthBelow = 100;
 
-int ReadInt(SettingKey id, int defaultValue) {
-    const Setting& row = SettingFor(id);
-    return GetPrivateProfileInt(row.section, row.key, defaultValue, kSettingsFile);
+// A folder that is someone else's is read as holding no file (an empty name reads as missing).
+std::string FileToRead(const AppState& app) {
+    return CheckSettingsFolder(app.settings) == FolderUse::Refused ? std::string()
+                                                                   : app.settings.file;
 }
 
-std::string ReadText(SettingKey id, std::string_view defaultValue, std::size_t cap) {
+int ReadInt(const AppState& app, SettingKey id, int defaultValue) {
     const Setting& row = SettingFor(id);
-    return GetPrivateProfileString(row.section, row.key, defaultValue, cap, kSettingsFile);
+    return GetPrivateProfileInt(row.section, row.key, defaultValue, FileToRead(app));
+}
+
+std::string ReadText(const AppState& app, SettingKey id, std::string_view defaultValue,
+                     std::size_t cap) {
+    const Setting& row = SettingFor(id);
+    return GetPrivateProfileString(row.section, row.key, defaultValue, cap, FileToRead(app));
 }
 
 // Any value but 0 turns the flag on; its menu item follows.
 int ReadFlag(AppState& app, SettingKey id) {
     const Setting& row = SettingFor(id);
-    const int flag = ReadInt(id, row.defaultNumber) != 0 ? 1 : 0;
+    const int flag = ReadInt(app, id, row.defaultNumber) != 0 ? 1 : 0;
     if (app.optionsMenu) {
         app.optionsMenu->CheckItem(row.menuCommand, flag != 0);
     }
@@ -42,13 +50,13 @@ int PositiveOr(int value, int fallback) {
 
 void LoadPlacement(AppState& app, Dialog& mainDialog) {
     const Rect current = mainDialog.WindowRect();
-    const int x = ReadInt(SettingKey::X, current.left);
-    const int y = ReadInt(SettingKey::Y, current.top);
+    const int x = ReadInt(app, SettingKey::X, current.left);
+    const int y = ReadInt(app, SettingKey::Y, current.top);
     // A size the window could not have keeps the template's, for that dimension alone.
-    const int width = PositiveOr(ReadInt(SettingKey::H, 0), current.right - current.left);
-    const int height = PositiveOr(ReadInt(SettingKey::V, 0), current.bottom - current.top);
-    app.iconPosition.x = ReadInt(SettingKey::MinX, SettingFor(SettingKey::MinX).defaultNumber);
-    app.iconPosition.y = ReadInt(SettingKey::MinY, SettingFor(SettingKey::MinY).defaultNumber);
+    const int width = PositiveOr(ReadInt(app, SettingKey::H, 0), current.right - current.left);
+    const int height = PositiveOr(ReadInt(app, SettingKey::V, 0), current.bottom - current.top);
+    app.iconPosition.x = ReadInt(app, SettingKey::MinX, SettingFor(SettingKey::MinX).defaultNumber);
+    app.iconPosition.y = ReadInt(app, SettingKey::MinY, SettingFor(SettingKey::MinY).defaultNumber);
 
     app.options.winPosSave = ReadFlag(app, SettingKey::WinPosSave);
     app.options.top = ReadFlag(app, SettingKey::Top);
@@ -69,7 +77,7 @@ void LoadDirectory(AppState& app, Dialog& mainDialog) {
     }
     // Read past the limit so that a value over it shows as such instead of arriving cut.
     const std::string directory =
-        ReadText(SettingKey::FileDirectoryName,
+        ReadText(app, SettingKey::FileDirectoryName,
                  SettingFor(SettingKey::FileDirectoryName).defaultText, kPathTextMax + 4);
     if (!directory.empty() && directory.size() <= kPathTextMax) {
         app.target.directory = directory;
@@ -91,11 +99,11 @@ void LoadEntry(AppState& app, Dialog& mainDialog) {
         }
         return;
     }
-    std::string text = ReadText(SettingKey::DateStamp, entry.dateText, kEntryTextMax);
+    std::string text = ReadText(app, SettingKey::DateStamp, entry.dateText, kEntryTextMax);
     if (!text.empty()) {
         entry.dateText = std::move(text);
     }
-    text = ReadText(SettingKey::TimeStamp, entry.timeText, kEntryTextMax);
+    text = ReadText(app, SettingKey::TimeStamp, entry.timeText, kEntryTextMax);
     if (!text.empty()) {
         entry.timeText = std::move(text);
     }
@@ -143,8 +151,12 @@ void LoadSettings(AppState& app, Dialog& mainDialog) {
 }
 
 void SaveSettings(AppState& app, Dialog& mainDialog) {
+    // A folder that may not be used loses this run's settings, as an unwritable file does.
+    if (!MakeSettingsFolder(app.settings)) {
+        return;
+    }
     // One atomic replace for the whole save, so the file never holds half of this run.
-    ProfileBatch batch(kSettingsFile);
+    ProfileBatch batch(app.settings.file);
     const Options& options = app.options;
     WriteFlag(batch, SettingKey::Prompt, options.prompt);
     WriteFlag(batch, SettingKey::Top, options.top);
