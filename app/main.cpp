@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "platform/qt/open_file_name.h"
 #include "platform/qt/qt_window_system.h"
 #include "settings/settings_folder.h"
 #include "shell/win_main.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("zarvelin"));
     QApplication::setApplicationVersion(QStringLiteral(ZV_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(ZV_APP_ID));
+    zv::qt::KeepNoQtSettings();
     const QApplication application(argc, argv);
     zv::qt::QtWindowSystem platform;
     // Started from a terminal, the settings stay in the current directory, one file per folder;
