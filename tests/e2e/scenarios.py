@@ -126,6 +126,10 @@ def no_control_library(w):
     expect(run.wait_exit() == 0, "the program did not end with status 0")
     expect(not w.x.find_windows(INTRO_TITLE), "an intro dialog opened without the controls")
     expect(not os.path.exists(w.ini_path()), "a settings file was written")
+    with open(run.log_path) as log:
+        said = [line for line in log.read().splitlines() if "libbwcc.so" in line]
+    folder = os.path.dirname(lonely)
+    expect(len(said) == 1 and f"{folder}," in said[0], f"standard error said {said!r}")
 
 
 def minimise_restore(w):
