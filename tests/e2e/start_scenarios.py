@@ -134,7 +134,19 @@ def desktop_start(w):
     parser = configparser.ConfigParser(interpolation=None)
     parser.optionxform = str
     parser.read(entry)
-    step(f"Exec={parser.get('Desktop Entry', 'Exec')}")
+    fields = dict(parser.items("Desktop Entry"))
+    step(f"Exec={fields['Exec']} TryExec={fields.get('TryExec')}")
+    expect(fields.get("StartupNotify") == "true", "the entry does not say StartupNotify=true")
+    expect(fields.get("TryExec") == "zarvelin", "the entry has no TryExec=zarvelin")
+
+    # An install whose bin folder is not on the session's PATH: the entry is not offered.
+    bare_path = "/usr/bin:/bin"
+    if shutil.which("zarvelin", path=bare_path) is None:
+        hidden = subprocess.run(["gio", "launch", entry], cwd=w.home,
+                                env=w.x.env(PATH=bare_path), stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=30)
+        step(f"without the bin folder on PATH: {hidden.returncode} {hidden.stderr.strip()}")
+        expect(hidden.returncode != 0, "gio launched the entry without zarvelin on PATH")
 
     before = files_under(w.home)
     env = w.x.env(XDG_RUNTIME_DIR=w.runtime_dir, TZ="UTC",
