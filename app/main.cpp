@@ -1,5 +1,6 @@
 // The program's entry: WinMain on the Qt window system.
 #include <QApplication>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/display_check.h"
 #include "platform/qt/open_file_name.h"
+#include "platform/qt/qt_translations.h"
 #include "platform/qt/qt_window_system.h"
 #include "settings/settings_folder.h"
 #include "shell/win_main.h"
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral(ZV_APP_ID));
     zv::qt::KeepNoQtSettings();
     const QApplication application(argc, argv);
+    QTranslator qtTexts;
+    if (zv::qt::LoadQtTranslations(qtTexts)) {
+        QApplication::installTranslator(&qtTexts);
+    }
     zv::qt::QtWindowSystem platform;
     // Started from a terminal, the settings stay in the current directory, one file per folder;
     // a launcher's working directory is no place of the user's choosing.

@@ -209,3 +209,61 @@ def one_settings_file(w):
 
 SCENARIOS = (command_line, display_option, desktop_start, one_settings_file)
 NEEDS_NO_X = {"command_line"}
+
+
+def make_locale(w, name):
+    """A locale of glibc's, compiled into a folder of the scenario's own (LOCPATH), as a
+    machine with the locales package can."""
+    folder = w.make_dir("locales")
+    language, charset = name.split(".")
+    result = subprocess.run(["localedef", "-i", language, "-f", charset,
+                             os.path.join(folder, name)], capture_output=True, text=True,
+                            timeout=120)
+    # localedef warns about some locale sources yet writes the locale (status 1).
+    if not os.path.isdir(os.path.join(folder, name)):
+        raise Failure(f"localedef could not make {name} (make deps installs locales): "
+                      f"{result.stderr.strip()}")
+    return folder
+
+
+def node_names(node):
+    yield node["role"], node["name"]
+    for child in node["children"]:
+        yield from node_names(child)
+
+
+def german_file_dialog(w):
+    """Under a German locale the file dialog speaks German, as its dates and sizes do, while
+    the program's own dialogs keep their texts."""
+    from desktop import AccessibilityBus
+    from desktop_scenarios import MAIN_CAPTION
+
+    env = w.x.env(XDG_RUNTIME_DIR=w.runtime_dir, QT_QPA_PLATFORM="xcb", LANG="de_DE.UTF-8",
+                  LOCPATH=make_locale(w, "de_DE.UTF-8"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    bus = AccessibilityBus(w.processes, w.home, w.x_log)
+    bus.start(w.x.env())
+    try:
+        run, main = w.open_main(w.start(env=bus.env(env)))
+        shown = set(node_names(bus.wait_window(run.pid, MAIN_CAPTION)))
+        expect(("push button", "Re-stamp") in shown and ("push button", "Exit") in shown,
+               f"the main dialog's buttons changed: {sorted(shown)}")
+        main.click_file_box()
+        w.x.wait_focus(w.x.wait_window(FILE_DIALOG_TITLE))
+        caption = FILE_DIALOG_TITLE.strip("^$")
+        names = set(node_names(bus.wait_window(run.pid, caption)))
+        step(f"the file dialog shows {sorted(n for _, n in names if n)}")
+        buttons = {name for role, name in names if role == "push button"}
+        expect("Abbrechen" in buttons and "Cancel" not in buttons,
+               f"the file dialog's buttons are {sorted(buttons)}")
+        labels = {name for role, name in names if role == "label"}
+        expect("Suchen in:" in labels, f"the file dialog's labels are {sorted(labels)}")
+        w.x.key("Escape")
+        w.x.wait_gone(FILE_DIALOG_TITLE)
+        w.x.wait_focus(main.window)
+        w.x.key("ctrl+x")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+    finally:
+        bus.stop()
+
+
+SCENARIOS = SCENARIOS + (german_file_dialog,)
