@@ -15,8 +15,9 @@ changes. Re-stamping also makes each file writable by its owner and, on NTFS,
 FAT, exFAT and SMB file systems, clears its read-only, hidden, system and
 archive attributes.
 
-The options, the window position and the last entries are kept in ZARVELIN.INI
-in the directory the program is started from.")
+The options, the window position and the last entries are kept in ZARVELIN.INI:
+in ~/.config/zarvelin/ when started from the applications menu, in the
+directory the program is started from when started from a terminal.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -24,6 +25,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own texts (the file dialog's) in the user's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 # The registry library beside the control module belongs to this package; dpkg-shlibdeps finds it
 # in the build tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})

@@ -6,6 +6,7 @@
 
 #include "platform/profile/profile.h"
 #include "resources/ids.h"
+#include "settings/settings_folder.h"
 #include "settings/settings_table.h"
 
 namespace zv {
@@ -15,6 +16,12 @@ namespace {
 constexpr std::size_t kPathTextMax = PATH_MAX - 1;
 // A window this narrow is taken to be minimised to its icon.
 constexpr int kMinimisedWidthBelow = 100;
+
+// A folder that is someone else's is read as holding no file (an empty name reads as missing).
+std::string FileToRead(const AppState& app) {
+    return CheckSettingsFolder(app.settings) == FolderUse::Refused ? std::string()
+                                                                   : app.settings.file;
+}
 
 int ReadInt(const ProfileSnapshot& file, SettingKey id, int defaultValue) {
     const Setting& row = SettingFor(id);
@@ -139,7 +146,7 @@ void SavePlacement(AppState& app, Dialog& mainDialog, ProfileBatch& batch) {
 void LoadSettings(AppState& app, Dialog& mainDialog) {
     mainDialog.Update();
     // Read once: every key comes from the same text, however the file changes meanwhile.
-    const ProfileSnapshot file(kSettingsFile);
+    const ProfileSnapshot file(FileToRead(app));
     app.options.prompt = ReadFlag(app, file, SettingKey::Prompt);
     LoadPlacement(app, file, mainDialog);
     LoadDirectory(app, file, mainDialog);
@@ -148,8 +155,12 @@ void LoadSettings(AppState& app, Dialog& mainDialog) {
 }
 
 void SaveSettings(AppState& app, Dialog& mainDialog) {
+    // A folder that may not be used loses this run's settings, as an unwritable file does.
+    if (!MakeSettingsFolder(app.settings)) {
+        return;
+    }
     // One atomic replace for the whole save, so the file never holds half of this run.
-    ProfileBatch batch(kSettingsFile);
+    ProfileBatch batch(app.settings.file);
     const Options& options = app.options;
     WriteFlag(batch, SettingKey::Prompt, options.prompt);
     WriteFlag(batch, SettingKey::Top, options.top);

@@ -81,11 +81,12 @@ void RunMainDialog(AppState& app, Dialog& mainDialog) {
 
 }  // namespace
 
-int WinMain(WindowSystem& platform) {
+int WinMain(WindowSystem& platform, const SettingsLocation& settings) {
     if (CheckForRunningCopy(platform) == Guard::BroughtForward) {
         return -1;
     }
     AppState app(platform);
+    app.settings = settings;
     if (!LoadControlLibrary(app)) {
         return 0;
     }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 #include <dirent.h>
 
@@ -87,6 +88,15 @@ FileRequest FileRequestOf(const OpenFileName& record) {
     request.fileMustExist = (record.flags & ofn::kFileMustExist) != 0;
     request.pathMustExist = (record.flags & ofn::kPathMustExist) != 0 || request.fileMustExist;
     return request;
+}
+
+void KeepNoQtSettings() {
+    // A device is no folder: nothing can be made below it, and nothing is read from there.
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, nowhere);
+        QSettings::setPath(format, QSettings::SystemScope, nowhere);
+    }
 }
 
 bool StoreChosenFile(OpenFileName& record, const QString& chosenPath) {

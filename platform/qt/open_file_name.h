@@ -20,6 +20,12 @@ FileRequest FileRequestOf(const OpenFileName& record);
 // more than one matches.
 std::optional<std::string> PathBytesOf(const QString& path);
 
+// Qt's file dialog keeps its history, last folder, sidebar and view in a settings file of Qt's
+// own (QtProject.conf) when it closes and reads them back the next time; the program keeps no
+// file but its own, so Qt's user settings are sent where no file can ever be. Call before the
+// first file dialog.
+void KeepNoQtSettings();
+
 // Writes the full path into *record.file and the bare name into *record.fileTitle. False, with
 // neither written, when a result does not fit its max (bytes, terminator included).
 bool StoreChosenFile(OpenFileName& record, const QString& chosenPath);
