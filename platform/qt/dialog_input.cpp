@@ -52,6 +52,11 @@ bool DialogEventFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
             return OnKey(widget, *static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn:
+            if (IsControl(widget)) {
+                MoveDefaultWithFocus(widget);
+            }
+            return false;
         case QEvent::Show:
         case QEvent::WinIdChange:
             // Mouse input is seen on the native window, before Qt hands it to a widget.
@@ -217,6 +222,21 @@ void DialogEventFilter::MoveFocus(bool forward) {
     }
     stops[static_cast<std::size_t>(next)]->setFocus(forward ? Qt::TabFocusReason
                                                             : Qt::BacktabFocusReason);
+}
+
+// As on the platform, a push button with the focus is the default button while it has it; once
+// the focus is on another kind of control, the template's default button is again.
+void DialogEventFilter::MoveDefaultWithFocus(QWidget* focused) {
+    auto* focusedButton = qobject_cast<QPushButton*>(focused);
+    for (const DialogControl& control : dialog_.Controls()) {
+        auto* button = qobject_cast<QPushButton*>(control.widget.data());
+        if (button == nullptr) {
+            continue;
+        }
+        const bool templateDefault = control.source.className == "button" &&
+                                     (control.source.style & 0xF) == bs::kDefPushButton;
+        button->setDefault(focusedButton != nullptr ? button == focusedButton : templateDefault);
+    }
 }
 
 void DialogEventFilter::PressEnter() {

@@ -62,7 +62,9 @@ TEST_F(KeyboardTest, EnterPressesDefaultButtonOrTheFocusedPushButton) {
     Key(Qt::Key_Return);  // focus in the edit
     dialog->SetFocus(3003);
     Key(Qt::Key_Enter);
-    EXPECT_EQ(CommandIds(), (std::vector<int>{3001, 3003}));
+    dialog->SetFocus(3343);  // the template's default button is the default again
+    Key(Qt::Key_Return);
+    EXPECT_EQ(CommandIds(), (std::vector<int>{3001, 3003, 3001}));
 }
 
 TEST_F(KeyboardTest, EscapeSendsCancelAndClosesNothing) {

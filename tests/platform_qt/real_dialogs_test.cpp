@@ -1,5 +1,5 @@
 // The program's own dialogs, with their real procedures, drawn on the offscreen platform: the
-// emblem, the focus mark from the first moment and the default button's heavy border.
+// emblem, the focus mark from the first moment and the heavy border of the button Enter presses.
 #include <QTest>
 
 #include "platform/qt/icons.h"
@@ -98,18 +98,77 @@ TEST_F(RealDialogs, FocusedCheckBoxShowsItsMarkFromStartUpAndAfterARefusedRestam
     EXPECT_TRUE(ControlShot(*main, ids::kFileCheckBox) == focused);
 }
 
-TEST_F(RealDialogs, DefaultButtonHasTheHeavyBorderAndAFocusedOneOnlyItsMark) {
-    qt::QtDialog* main = Open(kMainTemplate, MainDialog);
-    ASSERT_NE(main, nullptr);
-    const QImage exitAlone = ControlShot(*main, ids::kExitButton);
-    main->SetFocus(ids::kExitButton);
-    const QImage exitFocused = ControlShot(*main, ids::kExitButton);
-    const QImage restamp = ControlShot(*main, ids::kRestampButton);
+// The default button's border goes to a push button that takes the focus, and back to the
+// template's default button when the focus goes to another kind of control.
+TEST_F(RealDialogs, HeavyBorderMarksTheButtonEnterPresses) {
+    struct Step {
+        int focus;
+        int bordered;
+        int plain;
+    };
+    const struct {
+        const ProgramDialog& dialog;
+        std::vector<Step> steps;
+    } cases[] = {
+        {kProgramDialogs[2],
+         {{ids::kFileCheckBox, ids::kRestampButton, ids::kExitButton},
+          {ids::kExitButton, ids::kExitButton, ids::kRestampButton},
+          {ids::kNewDateField, ids::kRestampButton, ids::kExitButton},
+          {ids::kExitButton, ids::kExitButton, ids::kRestampButton},
+          {ids::kRestampButton, ids::kRestampButton, ids::kExitButton},
+          {ids::kExitButton, ids::kExitButton, ids::kRestampButton},
+          {ids::kNewTimeCheckBox, ids::kRestampButton, ids::kExitButton}}},
+        {kProgramDialogs[0],
+         {{ids::kExitButton, ids::kExitButton, ids::kRestampButton},
+          {ids::kAboutButton, ids::kAboutButton, ids::kExitButton},
+          {ids::kRestampButton, ids::kRestampButton, ids::kAboutButton}}},
+    };
+    for (const auto& c : cases) {
+        qt::QtDialog* shown = Open(c.dialog.dialog, c.dialog.proc);
+        ASSERT_NE(shown, nullptr);
+        for (const Step& step : c.steps) {
+            shown->SetFocus(step.focus);
+            ASSERT_EQ(shown->FocusedControl(), step.focus);
+            EXPECT_EQ(BlackOnRings(ControlShot(*shown, step.bordered), 2), 1.0)
+                << c.dialog.name << ": focus on " << step.focus << ", border on " << step.bordered;
+            EXPECT_LT(BlackOnRings(ControlShot(*shown, step.plain), 2), 0.5)
+                << c.dialog.name << ": focus on " << step.focus << ", no border on " << step.plain;
+        }
+        shown->Destroy();
+    }
+}
 
-    EXPECT_EQ(BlackOnRings(restamp, 2), 1.0) << "the default button's border is two pixels black";
-    EXPECT_LT(BlackOnRings(exitFocused, 2), 0.5);
-    EXPECT_LT(BlackOnRings(exitAlone, 2), 0.5);
-    EXPECT_TRUE(exitFocused != exitAlone) << "the focused button shows its mark";
+// How many pixels two pictures of a control tell apart at least inset pixels inside its edge.
+int DifferingInside(const QImage& a, const QImage& b, int inset) {
+    int differing = 0;
+    for (int y = inset; y < a.height() - inset; ++y) {
+        for (int x = inset; x < a.width() - inset; ++x) {
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// Continue when the intro opens, OK when About opens, Re-stamp where the main dialog puts the
+// focus after About: the heavy border and the focus mark both show.
+TEST_F(RealDialogs, FocusedDefaultButtonShowsItsBorderAndItsFocusMark) {
+    for (const ProgramDialog& c : kProgramDialogs) {
+        qt::QtDialog* shown = Open(c.dialog, c.proc);
+        ASSERT_NE(shown, nullptr);
+        if (&c.dialog == &kMainTemplate) {
+            shown->SetFocus(ids::kRestampButton);
+        }
+        ASSERT_EQ(shown->FocusedControl(), 3001) << c.name;
+        const QImage focused = ControlShot(*shown, 3001);
+        shown->ControlWidget(3001)->clearFocus();
+        const QImage unfocused = ControlShot(*shown, 3001);
+
+        EXPECT_EQ(BlackOnRings(focused, 2), 1.0) << c.name;
+        EXPECT_EQ(BlackOnRings(unfocused, 2), 1.0) << c.name;
+        // A dotted frame around the label: dozens of pixels, clear of the border.
+        EXPECT_GT(DifferingInside(focused, unfocused, 2), 20) << c.name << ": no focus mark";
+        shown->Destroy();
+    }
 }
 
 }  // namespace
