@@ -9,7 +9,7 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              ntfs-3g attr \
              dpkg-dev fakeroot file groff-base desktop-file-utils appstream lintian \
              weston xwayland qt6-wayland dbus-daemon libglib2.0-bin at-spi2-core \
-             python3-pyatspi locales qt6-translations-l10n
+             python3-pyatspi locales qt6-translations-l10n qt6-gtk-platformtheme
 SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: deps build test test-fast test-asan bench run package screenshots format lint clean

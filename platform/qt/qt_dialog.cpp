@@ -14,6 +14,7 @@
 #include "platform/qt/dialog_edit.h"
 #include "platform/qt/dialog_input.h"
 #include "platform/qt/dialog_layout.h"
+#include "platform/qt/dialog_palette.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/text_bytes.h"
@@ -58,6 +59,7 @@ bool QtDialog::Build() {
     scale_ = ScaleOf(font);
     window_ = std::make_unique<DialogWindow>(*this, Qt::Window);
     window_->setFont(font);
+    window_->setPalette(DialogPalette());
     window_->setWindowTitle(FromUtf8(template_.caption));
     filter_ = std::make_unique<DialogEventFilter>(*this);
     window_->installEventFilter(filter_.get());
