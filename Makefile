@@ -52,7 +52,11 @@ run: deps
 	./build/zarvelin
 
 # A release build without tests, with Debian's hardening flags, packed by CPack into
-# build/package/zarvelin_<version>_<arch>.deb.
+# build/package/zarvelin_<version>_<arch>.deb. The last commit's time stands for the build's own
+# in everything packed, and the binaries are linked with their installed run path (nothing is
+# rewritten at install), so one commit gives the same package byte for byte wherever it is built.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+package: export SOURCE_DATE_EPOCH := $(SOURCE_DATE_EPOCH)
 BUILDFLAGS   = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 DEB_CXXFLAGS = $(shell $(BUILDFLAGS) CPPFLAGS 2>/dev/null) $(shell $(BUILDFLAGS) CXXFLAGS 2>/dev/null)
 DEB_CFLAGS   = $(shell $(BUILDFLAGS) CPPFLAGS 2>/dev/null) $(shell $(BUILDFLAGS) CFLAGS 2>/dev/null)
