@@ -3,6 +3,7 @@
 Usage:
   check_package.py build --cpack CPACK --config CPackConfig.cmake --deb PATH
   check_package.py contents --deb PATH --version V --arch A --libdir DIR --app-id ID
+                   --control debian/control
   check_package.py lintian --deb PATH
   check_package.py reproducible --source DIR [--jobs N]
   check_package.py quiet [--allow-output] COMMAND...
@@ -80,6 +81,36 @@ def expected_files(libdir, app_id):
     return files
 
 
+def control_stanzas(path):
+    """The stanzas of a debian/control file, each a dict of its fields (continuation lines kept
+    with their leading space)."""
+    stanzas, current, name = [], {}, None
+    with open(path, encoding="utf-8") as stream:
+        for line in stream.read().splitlines():
+            if not line.strip():
+                if current:
+                    stanzas.append(current)
+                current, name = {}, None
+            elif line.startswith("#"):
+                continue
+            elif line[0] in " \t":
+                expect(name is not None, f"{path}: a continuation line opens a stanza")
+                current[name] += "\n" + line
+            else:
+                name, _, value = line.partition(":")
+                current[name] = value.strip()
+    if current:
+        stanzas.append(current)
+    return stanzas
+
+
+# What the CPack package and the Debian source package's binary package must say alike; the
+# first four a binary package takes from the source stanza unless it has its own.
+INHERITED_FIELDS = ("Section", "Priority", "Maintainer", "Homepage")
+SHARED_FIELDS = INHERITED_FIELDS + ("Description", "Recommends", "Suggests", "Conflicts",
+                                    "Breaks", "Replaces", "Provides")
+
+
 def contents(args):
     wanted_fields = {
         "Package": "zarvelin",
@@ -93,6 +124,13 @@ def contents(args):
     for name, want in wanted_fields.items():
         got = field(args.deb, name)
         expect(got == want, f"{name} is {got!r}, expected {want!r}")
+    source, *binaries = control_stanzas(args.control)
+    binary = next((b for b in binaries if b.get("Package") == "zarvelin"), None)
+    expect(binary is not None, f"{args.control} has no zarvelin package")
+    for name in SHARED_FIELDS:
+        want = binary.get(name, source.get(name, "") if name in INHERITED_FIELDS else "")
+        got = field(args.deb, name)
+        expect(got == want, f"{name} is {got!r} in the package, {want!r} in {args.control}")
     description = field(args.deb, "Description").splitlines()
     expect(description[0] == "change the date and time stamp of files",
            f"the synopsis is {description[0]!r}")
@@ -259,7 +297,7 @@ def main():
     p.add_argument("--config", required=True)
     p.add_argument("--deb", required=True)
     p = commands.add_parser("contents")
-    for option in ("--deb", "--version", "--arch", "--libdir", "--app-id"):
+    for option in ("--deb", "--version", "--arch", "--libdir", "--app-id", "--control"):
         p.add_argument(option, required=True)
     p = commands.add_parser("lintian")
     p.add_argument("--deb", required=True)
