@@ -10,8 +10,8 @@
 #include "platform/qt/open_file_name.h"
 #include "platform/qt/qt_translations.h"
 #include "platform/qt/qt_window_system.h"
+#include "program/win_main.h"
 #include "settings/settings_folder.h"
-#include "shell/win_main.h"
 
 namespace {
 

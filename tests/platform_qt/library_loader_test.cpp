@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "platform/qt/control_registry.h"
-#include "shell/win_main.h"
+#include "program/win_main.h"
 #include "tests/platform_qt/qt_fixture.h"
 #include "tests/platform_qt_process/temp_dir.h"
 

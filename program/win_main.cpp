@@ -1,5 +1,5 @@
 // Start-up in order, the message loop, and the release of what start-up acquired.
-#include "shell/win_main.h"
+#include "program/win_main.h"
 
 #include "mainwin/main_dialog.h"
 #include "mainwin/options_menu.h"
