@@ -8,12 +8,14 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              imagemagick librsvg2-bin fonts-dejavu-core clang-format clang-tidy python3 \
              ntfs-3g attr \
              user-mode-linux kmod iproute2 mtools dosfstools samba samba-common-bin e2fsprogs \
-             dpkg-dev fakeroot file groff-base desktop-file-utils appstream lintian \
+             dpkg-dev debhelper fakeroot file groff-base desktop-file-utils appstream lintian \
+             git tzdata \
              weston xwayland qt6-wayland dbus-daemon libglib2.0-bin at-spi2-core \
-             python3-pyatspi
+             python3-pyatspi locales qt6-translations-l10n qt6-gtk-platformtheme
 SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps build test test-fast test-asan bench run package screenshots format lint clean
+.PHONY: deps build test test-fast test-asan bench run package debian-package screenshots format \
+        lint clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -45,6 +47,7 @@ bench: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	bench/compare.sh build/release
+	bench/startup.sh build/release
 
 # Only the program and its control module, not the tests and benchmarks.
 run: deps
@@ -53,7 +56,14 @@ run: deps
 	./build/zarvelin
 
 # A release build without tests, with Debian's hardening flags, packed by CPack into
-# build/package/zarvelin_<version>_<arch>.deb.
+# build/package/zarvelin_<version>_<arch>.deb. The last commit's time stands for the build's own
+# in everything packed, and the binaries are linked with their installed run path (nothing is
+# rewritten at install), so one commit gives the same package byte for byte wherever it is built.
+# Outside a git checkout of its own the changelog's date stands for it.
+GIT_TOPLEVEL       = $(shell git rev-parse --show-toplevel 2>/dev/null)
+SOURCE_DATE_EPOCH ?= $(if $(filter $(CURDIR),$(GIT_TOPLEVEL)),$(shell git log -1 --format=%ct),$(shell \
+                       dpkg-parsechangelog -STimestamp 2>/dev/null))
+package: export SOURCE_DATE_EPOCH := $(SOURCE_DATE_EPOCH)
 BUILDFLAGS   = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 DEB_CXXFLAGS = $(shell $(BUILDFLAGS) CPPFLAGS 2>/dev/null) $(shell $(BUILDFLAGS) CXXFLAGS 2>/dev/null)
 DEB_CFLAGS   = $(shell $(BUILDFLAGS) CPPFLAGS 2>/dev/null) $(shell $(BUILDFLAGS) CFLAGS 2>/dev/null)
@@ -65,6 +75,18 @@ package: deps
 	cmake --build --preset package -j $(JOBS)
 	rm -f build/package/zarvelin_*.deb
 	cpack --preset package
+
+# The Debian source package of the tracked files as they are in the working tree, and the
+# packages dpkg-buildpackage builds from it with Debian's own flags and the tests that need no
+# display (debian/rules), into build/debian/; lintian fails on any error or warning in them.
+DEBIAN_VERSION = $(shell dpkg-parsechangelog -SVersion)
+debian-package: deps
+	rm -rf build/debian
+	mkdir -p build/debian/zarvelin-$(DEBIAN_VERSION)
+	tree=$$(git stash create) && git archive "$${tree:-HEAD}" | \
+	  tar -x -C build/debian/zarvelin-$(DEBIAN_VERSION)
+	cd build/debian/zarvelin-$(DEBIAN_VERSION) && dpkg-buildpackage -us -uc -j$(JOBS)
+	lintian --info --fail-on error,warning build/debian/zarvelin_$(DEBIAN_VERSION)_*.changes
 
 screenshots: build
 	QT_QPA_PLATFORM=offscreen ./build/render_screenshots build/screenshots

@@ -6,6 +6,7 @@
 
 #include "platform/profile/profile.h"
 #include "resources/ids.h"
+#include "settings/settings_folder.h"
 #include "settings/settings_table.h"
 
 namespace zv {
@@ -16,20 +17,27 @@ constexpr std::size_t kPathTextMax = PATH_MAX - 1;
 // A window this narrow is taken to be minimised to its icon.
 constexpr int kMinimisedWidthBelow = 100;
 
-int ReadInt(SettingKey id, int defaultValue) {
-    const Setting& row = SettingFor(id);
-    return GetPrivateProfileInt(row.section, row.key, defaultValue, kSettingsFile);
+// A folder that is someone else's is read as holding no file (an empty name reads as missing).
+std::string FileToRead(const AppState& app) {
+    return CheckSettingsFolder(app.settings) == FolderUse::Refused ? std::string()
+                                                                   : app.settings.file;
 }
 
-std::string ReadText(SettingKey id, std::string_view defaultValue, std::size_t cap) {
+int ReadInt(const ProfileSnapshot& file, SettingKey id, int defaultValue) {
     const Setting& row = SettingFor(id);
-    return GetPrivateProfileString(row.section, row.key, defaultValue, cap, kSettingsFile);
+    return file.GetInt(row.section, row.key, defaultValue);
+}
+
+std::string ReadText(const ProfileSnapshot& file, SettingKey id, std::string_view defaultValue,
+                     std::size_t cap) {
+    const Setting& row = SettingFor(id);
+    return file.GetString(row.section, row.key, defaultValue, cap);
 }
 
 // Any value but 0 turns the flag on; its menu item follows.
-int ReadFlag(AppState& app, SettingKey id) {
+int ReadFlag(AppState& app, const ProfileSnapshot& file, SettingKey id) {
     const Setting& row = SettingFor(id);
-    const int flag = ReadInt(id, row.defaultNumber) != 0 ? 1 : 0;
+    const int flag = ReadInt(file, id, row.defaultNumber) != 0 ? 1 : 0;
     if (app.optionsMenu) {
         app.optionsMenu->CheckItem(row.menuCommand, flag != 0);
     }
@@ -40,36 +48,38 @@ int PositiveOr(int value, int fallback) {
     return value > 0 ? value : fallback;
 }
 
-void LoadPlacement(AppState& app, Dialog& mainDialog) {
+void LoadPlacement(AppState& app, const ProfileSnapshot& file, Dialog& mainDialog) {
     const Rect current = mainDialog.WindowRect();
-    const int x = ReadInt(SettingKey::X, current.left);
-    const int y = ReadInt(SettingKey::Y, current.top);
+    const int x = ReadInt(file, SettingKey::X, current.left);
+    const int y = ReadInt(file, SettingKey::Y, current.top);
     // A size the window could not have keeps the template's, for that dimension alone.
-    const int width = PositiveOr(ReadInt(SettingKey::H, 0), current.right - current.left);
-    const int height = PositiveOr(ReadInt(SettingKey::V, 0), current.bottom - current.top);
-    app.iconPosition.x = ReadInt(SettingKey::MinX, SettingFor(SettingKey::MinX).defaultNumber);
-    app.iconPosition.y = ReadInt(SettingKey::MinY, SettingFor(SettingKey::MinY).defaultNumber);
+    const int width = PositiveOr(ReadInt(file, SettingKey::H, 0), current.right - current.left);
+    const int height = PositiveOr(ReadInt(file, SettingKey::V, 0), current.bottom - current.top);
+    app.iconPosition.x =
+        ReadInt(file, SettingKey::MinX, SettingFor(SettingKey::MinX).defaultNumber);
+    app.iconPosition.y =
+        ReadInt(file, SettingKey::MinY, SettingFor(SettingKey::MinY).defaultNumber);
 
-    app.options.winPosSave = ReadFlag(app, SettingKey::WinPosSave);
-    app.options.top = ReadFlag(app, SettingKey::Top);
+    app.options.winPosSave = ReadFlag(app, file, SettingKey::WinPosSave);
+    app.options.top = ReadFlag(app, file, SettingKey::Top);
     mainDialog.SetWindowPos(app.options.top ? InsertAfter::Topmost : InsertAfter::Top, x, y, width,
                             height, swp::kShowWindow);
 
-    app.options.minStart = ReadFlag(app, SettingKey::MinStart);
+    app.options.minStart = ReadFlag(app, file, SettingKey::MinStart);
     if (app.options.minStart) {
         mainDialog.SendSysCommand(SysCommand::Minimize);
     }
 }
 
-void LoadDirectory(AppState& app, Dialog& mainDialog) {
+void LoadDirectory(AppState& app, const ProfileSnapshot& file, Dialog& mainDialog) {
     app.target.directory.clear();
-    app.options.lastFileSave = ReadFlag(app, SettingKey::LastFileSave);
+    app.options.lastFileSave = ReadFlag(app, file, SettingKey::LastFileSave);
     if (!app.options.lastFileSave) {
         return;
     }
     // Read past the limit so that a value over it shows as such instead of arriving cut.
     const std::string directory =
-        ReadText(SettingKey::FileDirectoryName,
+        ReadText(file, SettingKey::FileDirectoryName,
                  SettingFor(SettingKey::FileDirectoryName).defaultText, kPathTextMax + 4);
     if (!directory.empty() && directory.size() <= kPathTextMax) {
         app.target.directory = directory;
@@ -77,8 +87,8 @@ void LoadDirectory(AppState& app, Dialog& mainDialog) {
     mainDialog.SetItemText(ids::kTargetField, app.target.directory);
 }
 
-void LoadEntry(AppState& app, Dialog& mainDialog) {
-    app.options.stampSave = ReadFlag(app, SettingKey::StampSave);
+void LoadEntry(AppState& app, const ProfileSnapshot& file, Dialog& mainDialog) {
+    app.options.stampSave = ReadFlag(app, file, SettingKey::StampSave);
     StampEntry& entry = app.entry;
     if (!app.options.stampSave) {
         entry.newDate = 0;
@@ -91,11 +101,11 @@ void LoadEntry(AppState& app, Dialog& mainDialog) {
         }
         return;
     }
-    std::string text = ReadText(SettingKey::DateStamp, entry.dateText, kEntryTextMax);
+    std::string text = ReadText(file, SettingKey::DateStamp, entry.dateText, kEntryTextMax);
     if (!text.empty()) {
         entry.dateText = std::move(text);
     }
-    text = ReadText(SettingKey::TimeStamp, entry.timeText, kEntryTextMax);
+    text = ReadText(file, SettingKey::TimeStamp, entry.timeText, kEntryTextMax);
     if (!text.empty()) {
         entry.timeText = std::move(text);
     }
@@ -135,16 +145,22 @@ void SavePlacement(AppState& app, Dialog& mainDialog, ProfileBatch& batch) {
 
 void LoadSettings(AppState& app, Dialog& mainDialog) {
     mainDialog.Update();
-    app.options.prompt = ReadFlag(app, SettingKey::Prompt);
-    LoadPlacement(app, mainDialog);
-    LoadDirectory(app, mainDialog);
-    LoadEntry(app, mainDialog);
+    // Read once: every key comes from the same text, however the file changes meanwhile.
+    const ProfileSnapshot file(FileToRead(app));
+    app.options.prompt = ReadFlag(app, file, SettingKey::Prompt);
+    LoadPlacement(app, file, mainDialog);
+    LoadDirectory(app, file, mainDialog);
+    LoadEntry(app, file, mainDialog);
     mainDialog.Update();
 }
 
 void SaveSettings(AppState& app, Dialog& mainDialog) {
+    // A folder that may not be used loses this run's settings, as an unwritable file does.
+    if (!MakeSettingsFolder(app.settings)) {
+        return;
+    }
     // One atomic replace for the whole save, so the file never holds half of this run.
-    ProfileBatch batch(kSettingsFile);
+    ProfileBatch batch(app.settings.file);
     const Options& options = app.options;
     WriteFlag(batch, SettingKey::Prompt, options.prompt);
     WriteFlag(batch, SettingKey::Top, options.top);

@@ -6,7 +6,8 @@
 
 namespace zv {
 
-// Found through the current directory at each access.
+// A start from a terminal's file, found through the current directory at each access; the
+// AppState's settings location says which file a run uses.
 inline constexpr const char kSettingsFile[] = "./ZARVELIN.INI";
 
 // Applies the options (with their menu check marks), the window placement and stacking, the

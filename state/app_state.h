@@ -8,6 +8,7 @@
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/services.h"
+#include "state/settings_location.h"
 
 namespace zv {
 
@@ -44,6 +45,7 @@ struct AppState {
     TargetState target;
     OpenFileName fileDialog;
     MainDialogSelections selections;
+    SettingsLocation settings;
 
     Dialog* mainDialog = nullptr;            // null before creation and after Exit
     std::unique_ptr<PopupMenu> optionsMenu;  // null when building it failed

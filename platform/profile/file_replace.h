@@ -1,46 +1,34 @@
-// Replacing a small file atomically beside itself, as one writer at a time of its directory.
+// Replacing a small file atomically beside itself, keeping what the old one had.
 #pragma once
 
 #include <sys/types.h>
 
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "platform/profile/file_location.h"
+#include "platform/profile/file_read.h"
 
 namespace zv {
 
-// Where a write to path lands: symbolic links followed, as often as the system would, to the
-// file they name, which need not exist yet. nullopt for a loop or a link that cannot be read.
-std::optional<std::string> FollowLinks(const std::string& path);
-
-// Whether this user may change the existing file at path whose permission bits are mode. A file
-// without any write bit counts as read-only even for a user whom the system lets write anywhere.
-bool MayRewrite(const std::string& path, mode_t mode);
-
-// Holds the directory of a file so that one writer at a time reads, changes and replaces it.
-// Writers that find it busy wait a bounded time; a file system without locks goes unlocked.
-class DirectoryLock {
-  public:
-    explicit DirectoryLock(const std::string& file);
-    ~DirectoryLock();
-    DirectoryLock(const DirectoryLock&) = delete;
-    DirectoryLock& operator=(const DirectoryLock&) = delete;
-
-    // False only when another writer kept it beyond the wait.
-    bool Usable() const { return !busy_; }
-    bool Held() const { return held_; }
-    int DirectoryFd() const { return fd_; }  // -1 when the directory could not be opened
-
-  private:
-    int fd_ = -1;
-    bool held_ = false;
-    bool busy_ = false;
+enum class SaveResult {
+    Saved,
+    ForeignLink,         // another user's link leads to the file, which is left as it is
+    Unreadable,          // no such directory, a loop, not a regular file, too large, unreadable
+    ReadOnly,            // this user may not write the file
+    Busy,                // another copy of this user's kept the lock beyond the wait
+    OwnerWouldLoseRead,  // the replacement would be a file its owner cannot read
+    NotWritten,          // the temporary file could not be made, filled, given the ACL or renamed
+    TextRefused,         // a write would have broken a line; the others landed
 };
 
-// Writes text to a temporary file beside path, flushes it and renames it over path; the file
-// then has the permission bits mode (a new one what the umask leaves of them). With the
-// directory's lock held, temporary files that a killed writer left behind are removed first.
-bool ReplaceFile(const std::string& path, std::string_view text, mode_t mode, bool existed,
-                 const DirectoryLock& lock);
+// Whether this user may change the existing file there, whose permission bits are mode. A file
+// without any write bit counts as read-only even for a user whom the system lets write anywhere.
+bool MayRewrite(const FileLocation& at, mode_t mode);
+
+// Writes text to a marked temporary file beside the file at, flushes it, gives it what the old
+// file had (old, when its read was Ok) and renames it over the name. A new file gets what the
+// umask leaves. With sweep, temporary files that a killed save left there are removed first.
+SaveResult ReplaceFile(const FileLocation& at, std::string_view text, const FileText& old,
+                       bool sweep);
 
 }  // namespace zv

@@ -1,74 +1,17 @@
-// The profile services on POSIX files: reads never block, writes replace the file atomically.
+// The profile services on POSIX files: reads are bounded and never block, writes replace the
+// file atomically.
 #include "platform/profile/profile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <optional>
 
+#include "platform/profile/file_location.h"
 #include "platform/profile/file_replace.h"
-#include "platform/profile/ini_document.h"
+#include "platform/profile/save_lock.h"
 
 namespace zv {
 namespace {
-
-enum class ReadResult { Ok, Missing, Failed };
-
-struct FileText {
-    ReadResult result = ReadResult::Failed;
-    std::string text;
-    mode_t mode = 0666;  // permission bits for the replacement; a new file's are umasked
-};
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Anything but a regular file (a FIFO, a device, a directory) is a failure, never a wait.
-FileText ReadFileText(const std::string& path) {
-    FileText out;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        out.result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-        return out;
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return out;
-    }
-    out.mode = st.st_mode & 07777;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return out;
-        }
-        if (n == 0) {
-            break;
-        }
-        out.text.append(buffer, static_cast<std::size_t>(n));
-    }
-    out.result = ReadResult::Ok;
-    return out;
-}
 
 bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
@@ -86,17 +29,6 @@ bool IsWritable(std::string_view section, std::string_view key, std::string_view
     const std::size_t start = key.find_first_not_of(" \t");
     return start != std::string_view::npos && key[start] != '[' && key[start] != ';' &&
            key.find('=') == std::string_view::npos;
-}
-
-std::optional<std::string> FindValue(std::string_view section, std::string_view key,
-                                     const std::string& file) {
-    const FileText read = ReadFileText(file);
-    if (read.result != ReadResult::Ok) {
-        return std::nullopt;
-    }
-    const IniDocument document(read.text);
-    const auto value = document.Find(section, key);
-    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 int LeadingNumber(std::string_view value) {
@@ -131,43 +63,69 @@ std::string CutText(std::string_view text, std::size_t cap) {
 
 }  // namespace
 
+ProfileSnapshot::ProfileSnapshot(const std::string& file) {
+    FileText read = ReadFileText(LocateFile(file));
+    state_ = read.result;
+    if (state_ == ReadResult::Ok) {
+        document_ = IniDocument(read.text);
+    }
+}
+
+int ProfileSnapshot::GetInt(std::string_view section, std::string_view key,
+                            int defaultValue) const {
+    const auto value = document_.Find(section, key);
+    return value ? LeadingNumber(*value) : defaultValue;
+}
+
+std::string ProfileSnapshot::GetString(std::string_view section, std::string_view key,
+                                       std::string_view defaultValue, std::size_t cap) const {
+    const auto value = document_.Find(section, key);
+    return CutText(value ? *value : defaultValue, cap);
+}
+
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                          const std::string& file) {
-    const auto value = FindValue(section, key, file);
-    return value ? LeadingNumber(*value) : defaultValue;
+    return ProfileSnapshot(file).GetInt(section, key, defaultValue);
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t cap,
                                     const std::string& file) {
-    const auto value = FindValue(section, key, file);
-    return CutText(value ? std::string_view(*value) : defaultValue, cap);
+    return ProfileSnapshot(file).GetString(section, key, defaultValue, cap);
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& file) {
     ProfileBatch batch(file);
     batch.Write(section, key, value);
-    return batch.Commit();
+    return batch.Commit() == SaveResult::Saved;
 }
 
 void ProfileBatch::Write(std::string_view section, std::string_view key, std::string_view value) {
     entries_.push_back({std::string(section), std::string(key), std::string(value)});
 }
 
-bool ProfileBatch::Commit() {
-    // A link is updated where it points, its target replaced in the target's own directory.
-    const std::optional<std::string> path = FollowLinks(file_);
-    if (!path) {
-        return false;
+SaveResult ProfileBatch::Commit() {
+    // A link is updated where it points, its target replaced in the target's own directory; the
+    // file behind a link that another user planted counts as one this user may not write.
+    const FileLocation at = LocateFile(file_);
+    if (at.fault != LocateFault::None) {
+        return at.fault == LocateFault::ForeignLink ? SaveResult::ForeignLink
+                                                    : SaveResult::Unreadable;
     }
-    const DirectoryLock lock(*path);
-    FileText read = ReadFileText(*path);
-    // A file that exists but cannot be read is not replaced, or its other lines would be lost;
-    // one this user may not write is left as it is.
-    if (read.result == ReadResult::Failed ||
-        (read.result == ReadResult::Ok && !MayRewrite(*path, read.mode))) {
-        return false;
+    const SaveLock lock;
+    if (!lock.Usable()) {
+        return SaveResult::Busy;
+    }
+    const FileText read = ReadFileText(at);
+    // A file that exists but cannot be read (or is too large to) is not replaced, or its other
+    // lines would be lost; one this user may not write is left as it is.
+    const bool existed = read.result == ReadResult::Ok;
+    if (!existed && read.result != ReadResult::Missing) {
+        return SaveResult::Unreadable;
+    }
+    if (existed && !MayRewrite(at, read.status.st_mode & 07777)) {
+        return SaveResult::ReadOnly;
     }
     IniDocument document(read.text);
     bool allWritable = true;
@@ -179,10 +137,11 @@ bool ProfileBatch::Commit() {
         }
     }
     if (!allWritable && entries_.size() == 1) {
-        return false;
+        return SaveResult::TextRefused;
     }
-    return ReplaceFile(*path, document.Text(), read.mode, read.result == ReadResult::Ok, lock) &&
-           allWritable;
+    // Only while no other save of this user's runs is a temporary file known to be left over.
+    const SaveResult result = ReplaceFile(at, document.Text(), read, lock.Held());
+    return result == SaveResult::Saved && !allWritable ? SaveResult::TextRefused : result;
 }
 
 }  // namespace zv

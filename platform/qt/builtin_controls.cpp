@@ -9,16 +9,9 @@
 
 #include "platform/qt/dialog_edit.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/text_bytes.h"
 
 namespace zv::qt {
-namespace {
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 QString WithoutPrefixes(const QString& text) {
     QString shown;
     shown.reserve(text.size());
@@ -110,7 +103,8 @@ QWidget* CreateBuiltinControl(QWidget* parent, const ControlTemplate& control) {
 }
 
 void SetControlText(QWidget* control, std::string_view text) {
-    const QString value = FromUtf8(text);
+    // A file name in a field must come back byte for byte, valid UTF-8 or not.
+    const QString value = BytesText(text);
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(value);
         // Mnemonics are the dialog manager's, with or without Alt; a Qt shortcut would take
@@ -177,20 +171,36 @@ void DialogPushButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    // The heavy border alone tells the default button; the style's own mark for it would make
-    // a merely focused button look alike.
+    // The heavy border alone tells the default button, and the dotted mark alone the focus: a
+    // style's own marks for either would sit where the border is drawn, or look alike.
     option.features &= ~QStyleOptionButton::DefaultButton;
-    if (hasFocus()) {
-        option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
-    }
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
     painter.drawControl(QStyle::CE_PushButton, option);
+    painter.setBrush(Qt::NoBrush);
+    if (hasFocus()) {
+        PaintFocusMark(painter, option);
+    }
     if (isDefault()) {
         painter.setPen(QPen(QColor(0, 0, 0), 1));
-        painter.setBrush(Qt::NoBrush);
         for (int ring = 0; ring < kHeavyBorder; ++ring) {
             painter.drawRect(rect().adjusted(ring, ring, -1 - ring, -1 - ring));
         }
     }
+}
+
+// A dotted frame around the label, inside the face, clear of the heavy border.
+void DialogPushButton::PaintFocusMark(QPainter& painter, const QStyleOptionButton& option) const {
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QRect inside =
+        rect().adjusted(kFocusInset, kFocusInset, -1 - kFocusInset, -1 - kFocusInset);
+    QRect mark = painter.fontMetrics()
+                     .boundingRect(contents, Qt::AlignCenter | Qt::TextShowMnemonic, text())
+                     .adjusted(-3, -1, 2, 0);
+    mark = mark.intersected(inside);
+    QPen dots(palette().color(QPalette::ButtonText), 0);
+    dots.setDashPattern({1.0, 1.0});
+    painter.setPen(dots);
+    painter.drawRect(mark);
 }
 
 }  // namespace zv::qt

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QString>
+#include <QStyleOptionButton>
 #include <QWidget>
 #include <string_view>
 
@@ -39,16 +40,22 @@ class ProgramCheckedBox : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A push button: the default one is drawn with a heavy border, and the focused one shows its
-// focus mark whether the focus came by keyboard or not.
+// A push button: the default one is drawn with a heavy border, and the focused one shows a dotted
+// focus mark around its label whether the focus came by keyboard or not. Which button is the
+// default is the dialog manager's choice.
 class DialogPushButton : public QPushButton {
   public:
     static constexpr int kHeavyBorder = 2;
+    // The focus mark stays this far inside the button's edge.
+    static constexpr int kFocusInset = kHeavyBorder + 2;
 
     explicit DialogPushButton(QWidget* parent) : QPushButton(parent) {}
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void PaintFocusMark(QPainter& painter, const QStyleOptionButton& option) const;
 };
 
 }  // namespace zv::qt

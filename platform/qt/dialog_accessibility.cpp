@@ -9,6 +9,8 @@
 
 #include "platform/qt/builtin_controls.h"
 #include "platform/qt/control_registry.h"
+#include "platform/qt/dialog_edit.h"
+#include "platform/qt/dialog_edit_accessible.h"
 #include "platform/qt/dialog_window.h"
 
 namespace zv::qt {
@@ -54,12 +56,17 @@ class DialogWindowAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* DialogAccessibleFactory(const QString& className, QObject* object) {
-    // DialogWindow has no meta-object of its own, so Qt asks under its base class's name.
-    if (className != QLatin1String("QWidget")) {
-        return nullptr;
+    // Neither DialogWindow nor DialogEdit has a meta-object of its own, so Qt asks under their
+    // base classes' names.
+    if (className == QLatin1String("QWidget")) {
+        auto* window = dynamic_cast<DialogWindow*>(object);
+        return window != nullptr ? new DialogWindowAccessible(window) : nullptr;
     }
-    auto* window = dynamic_cast<DialogWindow*>(object);
-    return window != nullptr ? new DialogWindowAccessible(window) : nullptr;
+    if (className == QLatin1String("QLineEdit")) {
+        auto* edit = dynamic_cast<DialogEdit*>(object);
+        return edit != nullptr ? new DialogEditAccessible(edit) : nullptr;
+    }
+    return nullptr;
 }
 
 // What the label shows: template texts mark a mnemonic with "&", which is not read out.

@@ -9,7 +9,8 @@
 namespace zv::qt {
 
 // Makes every top-level dialog window report itself as a dialog and leave out the controls
-// marked as decoration. Installing it again changes nothing.
+// marked as decoration, and every edit control take text from assistive technology as it takes
+// a paste. Installing it again changes nothing.
 void InstallDialogAccessibility();
 
 // Names each edit field after the nearest static text or check box before it in template order,

@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <algorithm>
 
 #include "platform/dialog.h"
 #include "platform/qt/dialog_window.h"
@@ -37,6 +38,36 @@ void DialogEdit::InsertTyped(QString text) {
 // A one-line field takes pasted lines joined.
 void DialogEdit::InsertPasted(QString text) {
     InsertTyped(text.remove(u'\n').remove(u'\r'));
+}
+
+bool DialogEdit::TakeText(int start, int end, const QString& text) {
+    if (!isEnabled() || isReadOnly()) {
+        return false;
+    }
+    const int length = static_cast<int>(this->text().size());
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, start, length);
+    setSelection(start, end - start);
+    if (text.isEmpty()) {
+        insert(QString());  // a deletion needs no room
+    } else {
+        InsertPasted(text);
+    }
+    return true;
+}
+
+// Measured from the cursor, which Qt places for the alignment and the scrolling of the text.
+QRect DialogEdit::CharacterRect(int offset) const {
+    const QString shown = displayText();
+    if (offset < 0 || offset >= shown.size()) {
+        return {};
+    }
+    const QFontMetrics metrics = fontMetrics();
+    const QRect cursor = cursorRect();
+    const int x = cursor.center().x() + metrics.horizontalAdvance(shown.left(offset)) -
+                  metrics.horizontalAdvance(shown.left(cursorPosition()));
+    const int width = std::max(1, metrics.horizontalAdvance(shown.mid(offset, 1)));
+    return {x, cursor.top(), width, cursor.height()};
 }
 
 void DialogEdit::keyPressEvent(QKeyEvent* event) {

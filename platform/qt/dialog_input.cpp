@@ -32,6 +32,13 @@ bool TakesTabStop(const DialogControl& control) {
            control.widget->isEnabled() && control.widget->isVisibleTo(control.widget->window());
 }
 
+bool TakesArrowFocus(const DialogControl& control) {
+    const QWidget* widget = control.widget;
+    return widget != nullptr && control.source.className != "static" &&
+           widget->focusPolicy() != Qt::NoFocus && widget->isEnabled() &&
+           widget->isVisibleTo(widget->window());
+}
+
 bool IsEnabledEdit(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) != nullptr && widget->isEnabled();
 }
@@ -52,6 +59,11 @@ bool DialogEventFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
             return OnKey(widget, *static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn:
+            if (IsControl(widget)) {
+                MoveDefaultWithFocus(widget);
+            }
+            return false;
         case QEvent::Show:
         case QEvent::WinIdChange:
             // Mouse input is seen on the native window, before Qt hands it to a widget.
@@ -147,6 +159,16 @@ bool DialogEventFilter::OnKey(QWidget* target, const QKeyEvent& key) {
         case Qt::Key_Escape:
             dialog_.Command(2, notify::kClicked);
             return true;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            // An edit keeps the arrows for its cursor.
+            if (mods != Qt::NoModifier || IsEnabledEdit(target) || !IsControl(target)) {
+                return false;
+            }
+            MoveInGroup(target, key.key() == Qt::Key_Right || key.key() == Qt::Key_Down);
+            return true;
         default:
             return OnMnemonic(target, key);
     }
@@ -217,6 +239,56 @@ void DialogEventFilter::MoveFocus(bool forward) {
     }
     stops[static_cast<std::size_t>(next)]->setFocus(forward ? Qt::TabFocusReason
                                                             : Qt::BacktabFocusReason);
+}
+
+// The arrows go round the group of the control with the focus: from a control that starts a group
+// up to the next one that does (the dialog's first control starts the first), past the texts,
+// shades and icons and what is disabled or hidden, whether a tab stop or not.
+void DialogEventFilter::MoveInGroup(const QWidget* from, bool forward) {
+    const auto& controls = dialog_.Controls();
+    const auto count = static_cast<std::ptrdiff_t>(controls.size());
+    std::ptrdiff_t at = 0;
+    while (at < count && controls[static_cast<std::size_t>(at)].widget != from) {
+        ++at;
+    }
+    if (at == count) {
+        return;
+    }
+    const auto startsGroup = [&controls](std::ptrdiff_t i) {
+        return (controls[static_cast<std::size_t>(i)].source.style & ws::kGroup) != 0;
+    };
+    std::ptrdiff_t first = at;
+    while (first > 0 && !startsGroup(first)) {
+        --first;
+    }
+    std::ptrdiff_t end = first + 1;
+    while (end < count && !startsGroup(end)) {
+        ++end;
+    }
+    const std::ptrdiff_t size = end - first;
+    for (std::ptrdiff_t step = 1; step < size; ++step) {
+        const std::ptrdiff_t offset = (at - first + (forward ? step : size - step)) % size;
+        const DialogControl& next = controls[static_cast<std::size_t>(first + offset)];
+        if (TakesArrowFocus(next)) {
+            next.widget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+// As on the platform, a push button with the focus is the default button while it has it; once
+// the focus is on another kind of control, the template's default button is again.
+void DialogEventFilter::MoveDefaultWithFocus(QWidget* focused) {
+    auto* focusedButton = qobject_cast<QPushButton*>(focused);
+    for (const DialogControl& control : dialog_.Controls()) {
+        auto* button = qobject_cast<QPushButton*>(control.widget.data());
+        if (button == nullptr) {
+            continue;
+        }
+        const bool templateDefault = control.source.className == "button" &&
+                                     (control.source.style & 0xF) == bs::kDefPushButton;
+        button->setDefault(focusedButton != nullptr ? button == focusedButton : templateDefault);
+    }
 }
 
 void DialogEventFilter::PressEnter() {

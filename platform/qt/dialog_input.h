@@ -14,10 +14,11 @@ namespace zv::qt {
 class QtDialog;
 
 // Installed on the dialog window and on each of its controls, so it sees their keys first:
-// Tab and Shift+Tab walk the tab stops in template order, Enter presses the default button
-// (the focused push button when one has the focus), Escape sends command 2 and closes nothing,
-// a mnemonic letter with Alt, or alone outside an edit, presses its control. A right click
-// reaches the dialog only where the dialog itself gets it.
+// Tab and Shift+Tab walk the tab stops in template order, the arrow keys go round the template's
+// group outside an edit, Enter presses the default button (the focused push button when one has
+// the focus, which is then drawn as the default), Escape sends command 2 and closes nothing, a
+// mnemonic letter with Alt, or alone outside an edit, presses its control. A right click reaches
+// the dialog only where the dialog itself gets it.
 class DialogEventFilter : public QObject {
   public:
     explicit DialogEventFilter(QtDialog& dialog) : dialog_(dialog) {}
@@ -33,6 +34,8 @@ class DialogEventFilter : public QObject {
     bool PassesClicksToDialog(const QWidget* target) const;
     bool OnMnemonic(QWidget* target, const QKeyEvent& key);
     void MoveFocus(bool forward);
+    void MoveInGroup(const QWidget* from, bool forward);
+    void MoveDefaultWithFocus(QWidget* focused);
     void PressEnter();
     void ApplyColours(QWidget* widget, const QRect& area);
 

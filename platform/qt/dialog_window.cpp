@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/file_drop.h"
 #include "platform/qt/qt_dialog.h"
 
 namespace zv::qt {
@@ -34,6 +35,10 @@ std::vector<std::string> LocalFilesOf(const QMimeData* mime) {
     std::vector<std::string> files;
     if (mime == nullptr || !mime->hasUrls()) {
         return files;
+    }
+    // The list's own bytes: QUrl turns a name that is not UTF-8 into another name.
+    if (const QByteArray list = mime->data(QStringLiteral("text/uri-list")); !list.isEmpty()) {
+        return LocalFilesOfUriList({list.constData(), static_cast<std::size_t>(list.size())});
     }
     for (const QUrl& url : mime->urls()) {
         if (url.isLocalFile()) {

@@ -26,7 +26,7 @@ class DialogWindow : public QWidget {
     QtDialog& dialog_;
 };
 
-// Local files of a drop as UTF-8 paths, in the order given; other URLs are left out.
+// Local files of a drop as the bytes of their paths, in the order given; other URLs are left out.
 std::vector<std::string> LocalFilesOf(const QMimeData* mime);
 
 }  // namespace zv::qt

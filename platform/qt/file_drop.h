@@ -2,11 +2,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dialog.h"
 
 namespace zv::qt {
+
+// The local files of a text/uri-list (RFC 2483) as the bytes of their paths, percent escapes
+// decoded byte for byte, in the order given. Other schemes, other hosts and paths holding a NUL
+// are left out.
+std::vector<std::string> LocalFilesOfUriList(std::string_view list);
 
 class QtFileDrop final : public FileDrop {
   public:

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -43,16 +45,22 @@ QString ModuleFileName(std::string_view dllName) {
 }
 
 LibraryHandle LibraryLoader::Load(std::string_view dllName) {
+    problem_.clear();
     const QString file = ModuleFileName(dllName);
     if (file.isEmpty()) {
-        return kLibraryNotFound;
+        return Refuse(
+            kLibraryNotFound,
+            QStringLiteral("no module file answers to the name %1")
+                .arg(QString::fromUtf8(dllName.data(), static_cast<qsizetype>(dllName.size()))));
     }
     const ControlClassRegistry& registry = ControlClassRegistry::Instance();
+    QStringList searched;
     for (const QString& directory : directories_) {
         // A relative directory would be the current directory's.
         if (QDir::isRelativePath(directory)) {
             continue;
         }
+        searched << directory;
         const QString path = QDir(directory).filePath(file);
         if (!QFileInfo(path).isFile()) {
             continue;
@@ -61,17 +69,30 @@ LibraryHandle LibraryLoader::Load(std::string_view dllName) {
         const auto registrationsBefore = registry.Registrations();
         auto library = std::make_unique<QLibrary>(path);
         if (!library->load()) {
-            return kLibraryBadFormat;
+            return Refuse(kLibraryBadFormat, QStringLiteral("the control module %1 could not be "
+                                                            "loaded: %2")
+                                                 .arg(path, library->errorString()));
         }
         if (!mappedBefore && registry.Registrations() == registrationsBefore) {
             library->unload();
-            return kLibraryBadFormat;
+            return Refuse(kLibraryBadFormat,
+                          QStringLiteral("the control module %1 registers no controls").arg(path));
         }
         const LibraryHandle handle = next_++;
         loaded_.emplace(handle, std::move(library));
         return handle;
     }
-    return kLibraryNotFound;
+    return Refuse(kLibraryNotFound,
+                  QStringLiteral("the control module %1 is in none of the folders searched: %2")
+                      .arg(file, searched.isEmpty() ? QStringLiteral("(none)")
+                                                    : searched.join(QStringLiteral(", "))));
+}
+
+LibraryHandle LibraryLoader::Refuse(LibraryHandle error, const QString& problem) {
+    problem_ = problem;
+    // Beside the message box, which names no folder, for whoever mends the install.
+    std::fprintf(stderr, "zarvelin: %s\n", QFile::encodeName(problem).constData());
+    return error;
 }
 
 void LibraryLoader::Free(LibraryHandle handle) {

@@ -30,8 +30,11 @@ class LibraryLoader {
     LibraryLoader(const LibraryLoader&) = delete;
     LibraryLoader& operator=(const LibraryLoader&) = delete;
 
-    // A handle of 32 or more, or kLibraryNotFound / kLibraryBadFormat.
+    // A handle of 32 or more, or kLibraryNotFound / kLibraryBadFormat; a failure is also told
+    // on standard error in one line, naming the folders searched or the file that failed.
     LibraryHandle Load(std::string_view dllName);
+    // That line of the last Load, empty after a success.
+    const QString& Problem() const { return problem_; }
     void Free(LibraryHandle handle);
 
     // Beside the executable (the build tree), then the private library directory reached from
@@ -40,7 +43,10 @@ class LibraryLoader {
     static QStringList DefaultDirectories();
 
   private:
+    LibraryHandle Refuse(LibraryHandle error, const QString& problem);
+
     QStringList directories_;
+    QString problem_;
     std::map<LibraryHandle, std::unique_ptr<QLibrary>> loaded_;
     LibraryHandle next_ = 32;
 };

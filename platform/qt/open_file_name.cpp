@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QSettings>
+
+#include <dirent.h>
 
 namespace zv::qt {
 namespace {
@@ -12,11 +14,61 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool Fits(const QByteArray& text, std::size_t max) {
-    return static_cast<std::size_t>(text.size()) + 1 <= max;
+bool Fits(const std::string& text, std::size_t max) {
+    return text.size() + 1 <= max;
+}
+
+// The one entry of dir whose name Qt shows as name, or nothing when none or several do.
+std::optional<std::string> EntryShownAs(const std::string& dir, const QString& name) {
+    DIR* listing = ::opendir(dir.empty() ? "/" : dir.c_str());
+    if (listing == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    bool several = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (QFile::decodeName(entry->d_name) == name) {
+            several = found.has_value();
+            found = entry->d_name;
+            if (several) {
+                break;
+            }
+        }
+    }
+    ::closedir(listing);
+    return several ? std::nullopt : found;
 }
 
 }  // namespace
+
+std::optional<std::string> PathBytesOf(const QString& path) {
+    // Qt shows a byte that is not UTF-8 as U+FFFD; elsewhere its name is exact.
+    if (!path.contains(QChar::ReplacementCharacter)) {
+        const QByteArray bytes = QFile::encodeName(path);
+        return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    if (!path.startsWith(u'/')) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        std::optional<std::string> name;
+        if (part.contains(QChar::ReplacementCharacter)) {
+            name = EntryShownAs(bytes, part);
+        } else {
+            const QByteArray exact = QFile::encodeName(part);
+            name = std::string(exact.constData(), static_cast<std::size_t>(exact.size()));
+        }
+        if (!name) {
+            return std::nullopt;
+        }
+        bytes += '/';
+        bytes += *name;
+    }
+    return bytes.empty() ? std::string("/") : bytes;
+}
+
+namespace {}  // namespace
 
 FileRequest FileRequestOf(const OpenFileName& record) {
     FileRequest request;
@@ -38,19 +90,31 @@ FileRequest FileRequestOf(const OpenFileName& record) {
     return request;
 }
 
+void KeepNoQtSettings() {
+    // A device is no folder: nothing can be made below it, and nothing is read from there.
+    const QString nowhere = QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, nowhere);
+        QSettings::setPath(format, QSettings::SystemScope, nowhere);
+    }
+}
+
 bool StoreChosenFile(OpenFileName& record, const QString& chosenPath) {
     if (record.file == nullptr) {
         return false;
     }
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(chosenPath));
-    const QByteArray title = QFile::encodeName(QFileInfo(chosenPath).fileName());
-    if (path.isEmpty() || !Fits(path, record.maxFile) ||
-        (record.fileTitle != nullptr && !Fits(title, record.maxFileTitle))) {
+    // A name that cannot be told exactly is no choice: it must never become another file.
+    const std::optional<std::string> path = PathBytesOf(QDir::cleanPath(chosenPath));
+    if (!path || path->empty() || !Fits(*path, record.maxFile)) {
         return false;
     }
-    record.file->assign(path.constData(), static_cast<std::size_t>(path.size()));
+    const std::string title = path->substr(path->rfind('/') + 1);
+    if (record.fileTitle != nullptr && !Fits(title, record.maxFileTitle)) {
+        return false;
+    }
+    *record.file = *path;
     if (record.fileTitle != nullptr) {
-        record.fileTitle->assign(title.constData(), static_cast<std::size_t>(title.size()));
+        *record.fileTitle = title;
     }
     return true;
 }

@@ -14,8 +14,10 @@
 #include "platform/qt/dialog_edit.h"
 #include "platform/qt/dialog_input.h"
 #include "platform/qt/dialog_layout.h"
+#include "platform/qt/dialog_palette.h"
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/text_bytes.h"
 
 namespace zv::qt {
 namespace {
@@ -57,6 +59,7 @@ bool QtDialog::Build() {
     scale_ = ScaleOf(font);
     window_ = std::make_unique<DialogWindow>(*this, Qt::Window);
     window_->setFont(font);
+    window_->setPalette(DialogPalette());
     window_->setWindowTitle(FromUtf8(template_.caption));
     filter_ = std::make_unique<DialogEventFilter>(*this);
     window_->installEventFilter(filter_.get());
@@ -195,16 +198,7 @@ std::string QtDialog::GetItemText(int id, std::size_t cap) const {
     if (widget == nullptr) {
         return {};
     }
-    QByteArray text = ControlText(widget).toUtf8();
-    // Cut at a character boundary, never inside a UTF-8 sequence.
-    if (static_cast<std::size_t>(text.size()) > cap) {
-        auto end = static_cast<qsizetype>(cap);
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-            --end;
-        }
-        text.truncate(end);
-    }
-    return {text.constData(), static_cast<std::size_t>(text.size())};
+    return TextBytes(ControlText(widget), cap);
 }
 
 void QtDialog::SetItemText(int id, std::string_view text) {

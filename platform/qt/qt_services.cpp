@@ -63,26 +63,45 @@ std::filesystem::path QtWindowSystem::RuntimeDir() {
         runtimeDirChecked_ = true;
         const DirectoryCheck check = CheckRuntimeDirectory();
         runtimeDir_ = check.dir;
-        // The program runs on without the guard; whoever started it should know why.
         if (const std::string line = GuardOffLine(check); !line.empty()) {
             std::fprintf(stderr, "%s\n", line.c_str());
+            guardOffSaid_ = true;
         }
     }
     return runtimeDir_;
+}
+
+// The program runs on without the guard; whoever started it should know why.
+void QtWindowSystem::SayGuardIsOff(const std::string& cause) {
+    if (!cause.empty() && !guardOffSaid_) {
+        std::fprintf(stderr, "zarvelin: no guard against a second running copy: %s\n",
+                     cause.c_str());
+        guardOffSaid_ = true;
+    }
 }
 
 Atom QtWindowSystem::GlobalFindAtom(std::string_view name) {
     if (atoms_ == nullptr) {
         atoms_ = std::make_unique<AtomStore>(RuntimeDir());
     }
-    return RuntimeDir().empty() ? 0 : atoms_->Find(name);
+    if (RuntimeDir().empty()) {
+        return 0;
+    }
+    const Atom atom = atoms_->Find(name);
+    SayGuardIsOff(atoms_->Trouble());
+    return atom;
 }
 
 Atom QtWindowSystem::GlobalAddAtom(std::string_view name) {
     if (atoms_ == nullptr) {
         atoms_ = std::make_unique<AtomStore>(RuntimeDir());
     }
-    return RuntimeDir().empty() ? 0 : atoms_->Add(name);
+    if (RuntimeDir().empty()) {
+        return 0;
+    }
+    const Atom atom = atoms_->Add(name);
+    SayGuardIsOff(atoms_->Trouble());
+    return atom;
 }
 
 void QtWindowSystem::GlobalDeleteAtom(Atom atom) {
@@ -109,6 +128,7 @@ void QtWindowSystem::PublishRunningCopy(Dialog* dialog) {
         main->Window()->activateWindow();
         return true;
     });
+    SayGuardIsOff(runningCopy_->Trouble());
 }
 
 bool QtWindowSystem::BringRunningCopyForward() {

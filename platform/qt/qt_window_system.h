@@ -83,11 +83,13 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     void DeleteDestroyed();
     QWidget* WindowOf(Dialog* dialog) const;
     std::filesystem::path RuntimeDir();
+    void SayGuardIsOff(const std::string& cause);
 
     std::unique_ptr<QObject> context_;  // owns queued calls, so none outlives this
     std::unique_ptr<ModalPrompts> prompts_;
     std::filesystem::path runtimeDir_;
     bool runtimeDirChecked_ = false;  // the per-user directory is looked for once
+    bool guardOffSaid_ = false;       // the cause is said once, however often it shows
     LibraryLoader libraries_;
     AcceleratorFilter accelerators_;
     BusyPointer busyPointer_;

@@ -4,11 +4,14 @@ Run with Debian's /usr/bin/python3, which has pyatspi.
 Usage: atspi_probe.py --pid PID tree
        atspi_probe.py --pid PID press WINDOW BUTTON
        atspi_probe.py --pid PID checks SECONDS
+       atspi_probe.py --pid PID write WINDOW FIELD set|insert TEXT
 tree prints the process's windows as JSON (role, name, checked, focused, children, and for a
 window its extents on the screen: x, y, width, height, as a magnifier follows them); press does
 the default action of the push button named BUTTON in the window named WINDOW; checks prints
 "ready", then one JSON line [name, checked] for every check-state change the process announces,
-as a screen reader hears it, for SECONDS. Exit status 0 done, 1 not found (yet), 2 pyatspi or
+as a screen reader hears it, for SECONDS; write sets the text of the field named FIELD in WINDOW
+(set) or inserts TEXT at its caret (insert), as a screen reader's user types, and prints the
+field's text afterwards as JSON. Exit status 0 done, 1 not found (yet), 2 pyatspi or
 the bus is missing.
 """
 
@@ -69,6 +72,25 @@ def press(app, window_name, button_name):
     return False
 
 
+def write(app, window_name, field_name, how, text):
+    for index in range(app.childCount):
+        window = app.getChildAtIndex(index)
+        if window is None or window.name != window_name:
+            continue
+        for child_index in range(window.childCount):
+            field = window.getChildAtIndex(child_index)
+            if field is None or field.getRoleName() != "text" or field.name != field_name:
+                continue
+            editable = field.queryEditableText()
+            if how == "set":
+                editable.setTextContents(text)
+            else:
+                editable.insertText(field.queryText().caretOffset, text, len(text))
+            print(json.dumps(field.queryText().getText(0, -1)))
+            return True
+    return False
+
+
 def listen_to_checks(pid, seconds):
     from gi.repository import GLib
 
@@ -89,7 +111,7 @@ def listen_to_checks(pid, seconds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pid", type=int, required=True)
-    parser.add_argument("command", choices=("tree", "press", "checks"))
+    parser.add_argument("command", choices=("tree", "press", "checks", "write"))
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
     if args.command == "checks":
@@ -101,6 +123,10 @@ def main():
         windows = [describe(app.getChildAtIndex(i)) for i in range(app.childCount)]
         print(json.dumps(windows))
         return 0
+    if args.command == "write":
+        if len(args.names) != 4 or args.names[2] not in ("set", "insert"):
+            parser.error("write takes a window, a field, set or insert, and a text")
+        return 0 if write(app, *args.names) else 1
     if len(args.names) != 2:
         parser.error("press takes a window name and a button name")
     return 0 if press(app, *args.names) else 1

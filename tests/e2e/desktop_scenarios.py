@@ -48,7 +48,8 @@ def main_dialog_boxes(bus, pid):
 
 
 def accessibility_tree(w):
-    """Through AT-SPI: the three dialogs, their roles and names, and a check box toggled by key."""
+    """Through AT-SPI: the three dialogs, their roles and names, a check box toggled by key, and
+    text a screen reader writes into the fields."""
     bus = AccessibilityBus(w.processes, w.home, w.x_log)
     bus.start(w.x.env())
     env = bus.env(w.x.env(XDG_RUNTIME_DIR=w.runtime_dir, TZ=PROGRAM_TZ, QT_QPA_PLATFORM="xcb",
@@ -90,6 +91,12 @@ def accessibility_tree(w):
         listener.terminate()
         expect(announced == [(box, want) for _, box, want in toggles],
                f"announced {announced}")
+        # What a screen reader writes into an entry field obeys its rules, as typing does.
+        for field, how, text, want in (("New Date", "set", "1999/12/31 and more", "1999/12/31"),
+                                       ("New Time", "insert", "ab:cd:ef:gh", "AB:CD:EF"),
+                                       ("Target:", "set", "/etc/passwd", "")):
+            held = bus.write(run.pid, MAIN_CAPTION, field, how, text)
+            expect(held == want, f"{field} holds {held!r} after {how} {text!r}, expected {want!r}")
         w.x.key("ctrl+x")
         expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
     finally:

@@ -1,6 +1,7 @@
 """Scenarios of the running-copy guard with several copies and an unusable runtime directory."""
 
 import os
+import shutil
 
 from harness import expect, socket_answers, step, wait_until
 from program import INTRO_TITLE, MAIN_TITLE, MainDialog
@@ -53,8 +54,8 @@ def second_copy_takes_over(w):
 
 
 def guard_off(w):
-    """A runtime directory that cannot be trusted: one line on standard error naming it, then
-    the program runs as ever."""
+    """A runtime directory, lock or socket that cannot be used: one line on standard error naming
+    it, then the program runs as ever."""
     guarded = os.path.join(w.runtime_dir, "zarvelin")
     private = w.make_dir("private")
     os.chmod(private, 0o700)
@@ -64,17 +65,34 @@ def guard_off(w):
         os.chmod(guarded, 0o755)
 
     def symbolic_link():
-        os.rmdir(guarded)
+        shutil.rmtree(guarded)  # the settings' save lock may stand in it
         os.symlink(private, guarded)
 
-    for case, make in (("open to others", open_to_others), ("a link", symbolic_link)):
+    def lock_a_directory():
+        os.unlink(guarded)
+        os.mkdir(guarded, 0o700)
+        os.mkdir(os.path.join(guarded, "atoms.lock"))
+
+    def lock_a_link():
+        os.rmdir(os.path.join(guarded, "atoms.lock"))
+        os.symlink(os.path.join(private, "lock"), os.path.join(guarded, "atoms.lock"))
+
+    def socket_a_directory():
+        os.unlink(os.path.join(guarded, "atoms.lock"))
+        os.mkdir(os.path.join(guarded, "running-copy"))
+
+    cases = (("open to others", open_to_others, guarded), ("a link", symbolic_link, guarded),
+             ("lock a directory", lock_a_directory, "atoms.lock is a directory"),
+             ("lock a link", lock_a_link, "atoms.lock is a symbolic link"),
+             ("socket a directory", socket_a_directory, "running-copy is a directory"))
+    for case, make, cause in cases:
         make()
         run, _ = w.open_main()
         w.x.key("ctrl+x")
         expect(run.wait_exit() == 0, f"{case}: the program did not end with status 0")
         with open(run.log_path) as log:
             lines = [line for line in log.read().splitlines() if guarded in line]
-        expect(len(lines) == 1 and "guard" in lines[0],
+        expect(len(lines) == 1 and "guard" in lines[0] and cause in lines[0],
                f"{case}: standard error said {lines!r} about {guarded}")
         step(f"{case}: {lines[0]}")
     expect(not os.listdir(private), "the program used a directory reached through a link")

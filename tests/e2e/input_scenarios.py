@@ -52,6 +52,31 @@ def drop_activates(w):
     expect(run.wait_exit() == 0, "Ctrl+X after the drop did not run Exit")
 
 
+def dropped_byte_names(w):
+    """Names that are not UTF-8 are re-stamped by their own bytes, never a look-alike's."""
+    drops = os.path.join(os.fsencode(w.root), b"drops")
+    old = local_epoch(2010, 6, 15, 13, 37, 42)
+    new = local_epoch(2001, 2, 3, 4, 5, 6)
+    lone = os.path.join(drops, b"tw\xff.txt")
+    look_alike = os.path.join(drops, b"tw\xef\xbf\xbd.txt")  # what Qt would read the first as
+    pair = os.path.join(drops, b"bad\xff\xfe.txt")
+    for path in (lone, look_alike, pair):
+        make_file(path, old)
+    run, main = w.open_main()
+    w.drop_files(main, lone)
+    w.x.wait_focus(main.window)
+    w.enter_stamp(main, "2001/02/03", "04:05:06")
+    main.click_restamp()
+    w.wait_mtime(lone, new)
+    expect(os.stat(look_alike).st_mtime_ns == old * 10**9, "the look-alike name was re-stamped")
+    w.drop_files(main, pair)
+    w.x.wait_focus(main.window)
+    main.click_restamp()
+    w.wait_mtime(pair, new)
+    main.click_exit()
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+
+
 class PointerWatch:
     """The pointer's shapes as zv_cursor_watch reports them, one line per change."""
 
@@ -182,4 +207,4 @@ def right_clicks(w):
     expect(run.wait_exit() == 0, "Ctrl+X did not run Exit")
 
 
-SCENARIOS = (pasted_entries, drop_activates, busy_pointer, right_clicks)
+SCENARIOS = (pasted_entries, drop_activates, dropped_byte_names, busy_pointer, right_clicks)

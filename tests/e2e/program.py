@@ -149,13 +149,13 @@ class World:
         parser.read(path)
         return parser
 
-    def start(self, program=None, cwd=None, env=None):
+    def start(self, program=None, cwd=None, env=None, args=()):
         log_path = os.path.join(self.artifacts, f"{self.name}.run{len(self.runs) + 1}.log")
         log = open(log_path, "w")
         if env is None:
             env = self.x.env(XDG_RUNTIME_DIR=self.runtime_dir, TZ=PROGRAM_TZ,
                              QT_QPA_PLATFORM="xcb")
-        child = self.processes.start([program or self.program], cwd=cwd or self.workdir,
+        child = self.processes.start([program or self.program, *args], cwd=cwd or self.workdir,
                                      env=env, stdin=subprocess.DEVNULL, stdout=log,
                                      stderr=log)
         log.close()

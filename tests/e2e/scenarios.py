@@ -19,6 +19,7 @@ import guard_scenarios
 import input_scenarios
 import installed
 import look_scenarios
+import start_scenarios
 from desktop import SkipScenario
 from harness import Failure, expect, step, wait_until
 from program import (ABOUT_TITLE, CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
@@ -125,6 +126,10 @@ def no_control_library(w):
     expect(run.wait_exit() == 0, "the program did not end with status 0")
     expect(not w.x.find_windows(INTRO_TITLE), "an intro dialog opened without the controls")
     expect(not os.path.exists(w.ini_path()), "a settings file was written")
+    with open(run.log_path) as log:
+        said = [line for line in log.read().splitlines() if "libbwcc.so" in line]
+    folder = os.path.dirname(lonely)
+    expect(len(said) == 1 and f"{folder}," in said[0], f"standard error said {said!r}")
 
 
 def minimise_restore(w):
@@ -328,8 +333,9 @@ SCENARIOS = {f.__name__: f for f in (
     saved_placement, always_on_top, accelerator_in_entry, close_request, about_and_prompts,
     minimised_start, dropped_file, no_display) + look_scenarios.SCENARIOS +
     guard_scenarios.SCENARIOS +
-    input_scenarios.SCENARIOS + desktop_scenarios.SCENARIOS + installed.SCENARIOS}
-NEEDS_NO_X = {"no_display", "wayland_session"}
+    input_scenarios.SCENARIOS + desktop_scenarios.SCENARIOS + installed.SCENARIOS +
+    start_scenarios.SCENARIOS}
+NEEDS_NO_X = {"no_display", "wayland_session"} | start_scenarios.NEEDS_NO_X
 OWN_DISPLAY = {"wayland_session"}  # starts its own compositor and X server
 X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import", "xclip",
            "xmessage")

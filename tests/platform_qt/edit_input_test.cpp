@@ -1,4 +1,5 @@
 // Every way text enters an entry field, and where right clicks go.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -73,7 +74,7 @@ class EditInputTest : public QtPlatformTest {
     QLineEdit* edit = nullptr;
 };
 
-enum class Way { Typing, CtrlV, ShiftInsert, TextDrop, InputMethod };
+enum class Way { Typing, CtrlV, ShiftInsert, TextDrop, InputMethod, AssistiveTechnology };
 
 struct WayCase {
     const char* name;
@@ -107,6 +108,19 @@ class EntryRulesTest : public EditInputTest, public testing::WithParamInterface<
                 QApplication::sendEvent(edit, &commit);
                 break;
             }
+            case Way::AssistiveTechnology: {
+                // As a screen reader types: over the selection, else at the cursor.
+                QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
+                ASSERT_NE(field, nullptr);
+                ASSERT_NE(field->editableTextInterface(), nullptr);
+                if (edit->hasSelectedText()) {
+                    field->editableTextInterface()->replaceText(edit->selectionStart(),
+                                                                edit->selectionEnd(), text);
+                } else {
+                    field->editableTextInterface()->insertText(edit->cursorPosition(), text);
+                }
+                break;
+            }
         }
     }
 };
@@ -134,8 +148,51 @@ INSTANTIATE_TEST_SUITE_P(Ways, EntryRulesTest,
                                          WayCase{"CtrlV", Way::CtrlV},
                                          WayCase{"ShiftInsert", Way::ShiftInsert},
                                          WayCase{"TextDrop", Way::TextDrop},
-                                         WayCase{"InputMethod", Way::InputMethod}),
+                                         WayCase{"InputMethod", Way::InputMethod},
+                                         WayCase{"AssistiveTechnology", Way::AssistiveTechnology}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// What AT-SPI's SetTextContents, InsertText and DeleteText and a value set come down to.
+TEST_F(EditInputTest, AssistiveTechnologyWritesUnderTheFieldsRulesAndReadsTheFieldAsShown) {
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_NE(field, nullptr);
+    QAccessibleEditableTextInterface* editable = field->editableTextInterface();
+    QAccessibleTextInterface* text = field->textInterface();
+    ASSERT_NE(editable, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(field->state().editable);
+
+    dialog->SetItemText(3342, "old");
+    editable->replaceText(0, text->characterCount(), QStringLiteral("1999/12/31 and more"));
+    EXPECT_EQ(dialog->GetItemText(3342, 100), "1999/12/31");
+    field->setText(QAccessible::Value, QStringLiteral("2000/1/2\nxyz"));
+    EXPECT_EQ(dialog->GetItemText(3342, 100), "2000/1/2XY");
+    EXPECT_EQ(field->text(QAccessible::Value), QStringLiteral("2000/1/2XY"));
+
+    // Deleting needs no room, also in a field the program filled beyond the limit.
+    dialog->SetItemText(3342, "set/by/Program/2000");
+    editable->deleteText(0, 4);
+    EXPECT_EQ(dialog->GetItemText(3342, 100), "by/Program/2000");
+    editable->insertText(2, QStringLiteral("x"));
+    EXPECT_EQ(dialog->GetItemText(3342, 100), "by/Program/2000");
+    EXPECT_EQ(text->text(3, 10), QStringLiteral("Program"));
+    const QRect edge = text->characterRect(0);
+    EXPECT_TRUE(!edge.isEmpty() &&
+                QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(edge.center()));
+    EXPECT_EQ(text->offsetAtPoint(edge.center()), 0);
+
+    // The disabled Target field takes nothing, as it takes no typing.
+    QAccessibleInterface* target =
+        QAccessible::queryAccessibleInterface(dialog->ControlWidget(3341));
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target->editableTextInterface(), nullptr);
+    dialog->SetItemText(3341, "/tmp/a.txt");
+    target->editableTextInterface()->replaceText(0, 10, QStringLiteral("/etc/passwd"));
+    target->setText(QAccessible::Value, QStringLiteral("/etc/passwd"));
+    EXPECT_EQ(dialog->GetItemText(3341, 100), "/tmp/a.txt");
+    EXPECT_TRUE(target->state().readOnly);
+    EXPECT_FALSE(target->state().editable);
+}
 
 TEST_F(EditInputTest, FilesDroppedOnAnEditGoToTheDialogAndTheEditKeepsItsText) {
     std::vector<std::string> dropped;

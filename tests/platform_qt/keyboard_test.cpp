@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "resources/ids.h"
+#include "resources/templates.h"
 #include "tests/platform_qt/qt_fixture.h"
 
 namespace zv::test {
@@ -62,7 +63,9 @@ TEST_F(KeyboardTest, EnterPressesDefaultButtonOrTheFocusedPushButton) {
     Key(Qt::Key_Return);  // focus in the edit
     dialog->SetFocus(3003);
     Key(Qt::Key_Enter);
-    EXPECT_EQ(CommandIds(), (std::vector<int>{3001, 3003}));
+    dialog->SetFocus(3343);  // the template's default button is the default again
+    Key(Qt::Key_Return);
+    EXPECT_EQ(CommandIds(), (std::vector<int>{3001, 3003, 3001}));
 }
 
 TEST_F(KeyboardTest, EscapeSendsCancelAndClosesNothing) {
@@ -154,6 +157,69 @@ TEST_F(KeyboardTest, AcceleratorsSleepWhileAModalWindowIsUp) {
     EXPECT_TRUE(Commands().empty());
     EXPECT_FALSE(platform->LoadAccelerators(999));
 }
+
+struct ArrowCase {
+    const char* name;
+    const DialogTemplate* dialog;
+    int from;
+    Qt::Key key;
+    int to;
+};
+
+class ArrowKeysTest : public QtPlatformTest, public testing::WithParamInterface<ArrowCase> {};
+
+// The program's own templates: the groups their texts start, not Qt's chain of focus.
+TEST_P(ArrowKeysTest, MoveRoundTheTemplatesGroupOnly) {
+    const LibraryHandle module = platform->LoadLibrary("BWCC.DLL");
+    ASSERT_GE(module, 32U);
+    qt::QtDialog* dialog = Create(*GetParam().dialog);
+    ASSERT_NE(dialog, nullptr);
+    dialog->Window()->show();
+    dialog->Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->Window()));
+    dialog->SetFocus(GetParam().from);
+    ASSERT_EQ(dialog->FocusedControl(), GetParam().from);
+    QTest::keyClick(dialog->Window()->focusWidget(), GetParam().key);
+    EXPECT_EQ(dialog->FocusedControl(), GetParam().to);
+    for (const Message& m : Commands()) {
+        EXPECT_NE(m.notification, notify::kClicked) << "an arrow pressed " << m.command;
+    }
+    dialog->Destroy();
+    QApplication::processEvents();
+    platform->FreeLibrary(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, ArrowKeysTest,
+    testing::Values(ArrowCase{"FileBoxIsAGroupOfItsOwn", &kMainTemplate, ids::kFileCheckBox,
+                              Qt::Key_Down, ids::kFileCheckBox},
+                    ArrowCase{"FileBoxRight", &kMainTemplate, ids::kFileCheckBox, Qt::Key_Right,
+                              ids::kFileCheckBox},
+                    ArrowCase{"DirectoryBoxUp", &kMainTemplate, ids::kDirectoryCheckBox, Qt::Key_Up,
+                              ids::kDirectoryCheckBox},
+                    ArrowCase{"NewDateBoxToItsField", &kMainTemplate, ids::kNewDateCheckBox,
+                              Qt::Key_Down, ids::kNewDateField},
+                    ArrowCase{"NewDateBoxWrapsToItsField", &kMainTemplate, ids::kNewDateCheckBox,
+                              Qt::Key_Up, ids::kNewDateField},
+                    ArrowCase{"NewDateFieldKeepsTheArrow", &kMainTemplate, ids::kNewDateField,
+                              Qt::Key_Down, ids::kNewDateField},
+                    ArrowCase{"NewTimeBoxToItsField", &kMainTemplate, ids::kNewTimeCheckBox,
+                              Qt::Key_Right, ids::kNewTimeField},
+                    ArrowCase{"RestampToExit", &kMainTemplate, ids::kRestampButton, Qt::Key_Right,
+                              ids::kExitButton},
+                    ArrowCase{"ExitWrapsToRestamp", &kMainTemplate, ids::kExitButton, Qt::Key_Down,
+                              ids::kRestampButton},
+                    ArrowCase{"ExitBackToRestamp", &kMainTemplate, ids::kExitButton, Qt::Key_Left,
+                              ids::kRestampButton},
+                    ArrowCase{"ContinueToExit", &kIntroTemplate, ids::kRestampButton, Qt::Key_Down,
+                              ids::kExitButton},
+                    ArrowCase{"ExitToAbout", &kIntroTemplate, ids::kExitButton, Qt::Key_Right,
+                              ids::kAboutButton},
+                    ArrowCase{"ContinueBackWrapsToAbout", &kIntroTemplate, ids::kRestampButton,
+                              Qt::Key_Left, ids::kAboutButton},
+                    ArrowCase{"OkAlone", &kAboutTemplate, ids::kRestampButton, Qt::Key_Down,
+                              ids::kRestampButton}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace zv::test

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "platform/qt/control_registry.h"
-#include "shell/win_main.h"
+#include "program/win_main.h"
 #include "tests/platform_qt/qt_fixture.h"
 #include "tests/platform_qt_process/temp_dir.h"
 
@@ -73,6 +73,11 @@ TEST_F(LibraryLoaderTest, RefusesWhatIsNotAControlModuleInAnExpectedPlace) {
     {
         qt::LibraryLoader loader(qt::LibraryLoader::DirectoriesFor(bin));
         EXPECT_EQ(loader.Load("BWCC.DLL"), qt::kLibraryNotFound) << "the current directory";
+        // The line on standard error names each folder searched, and only those.
+        EXPECT_EQ(loader.Problem(),
+                  QStringLiteral("the control module libbwcc.so is in none of the folders "
+                                 "searched: %1, %2")
+                      .arg(bin, privateDir));
         qt::LibraryLoader relative(QStringList{QStringLiteral("."), QString()});
         EXPECT_EQ(relative.Load("BWCC.DLL"), qt::kLibraryNotFound) << "a relative directory";
     }
@@ -85,6 +90,9 @@ TEST_F(LibraryLoaderTest, RefusesWhatIsNotAControlModuleInAnExpectedPlace) {
     garbage.close();
     qt::LibraryLoader loader(qt::LibraryLoader::DirectoriesFor(bin));
     EXPECT_EQ(loader.Load("BWCC.DLL"), qt::kLibraryBadFormat);
+    EXPECT_TRUE(loader.Problem().startsWith(
+        QStringLiteral("the control module %1/%2 could not be loaded: ").arg(privateDir, kModule)))
+        << loader.Problem().toStdString();
     EXPECT_EQ(loader.Load("../bin/BWCC.DLL"), qt::kLibraryNotFound);
 }
 

@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "tests/platform_qt_process/process_runner.h"
 #include "tests/platform_qt_process/temp_dir.h"
+#include "tests/support/child_process.h"
 
 namespace zv::test {
 namespace {
@@ -104,6 +109,100 @@ TEST_F(AtomStoreTest, AnythingButAPlainFileIsADamagedTable) {
     std::filesystem::remove(lock);
     ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
     EXPECT_NE(RunHelper(HelperArguments("add", temp_.path(), {kName})).exitCode, -1);
+}
+
+// What keeps the store from working is told, naming the file, so that the guard is never off in
+// silence; a damaged table is not among those causes, as the next Add replaces it.
+TEST_F(AtomStoreTest, TroubleNamesTheFileAndTheCause) {
+    const std::filesystem::path lock = temp_.path() / "atoms.lock";
+    ASSERT_NE(atoms_.Add(kName), 0U);
+    EXPECT_EQ(atoms_.Trouble(), "");
+    std::ofstream(temp_.path() / "atoms") << "garbage";
+    EXPECT_EQ(atoms_.Find(kName), 0U);
+    EXPECT_EQ(atoms_.Trouble(), "") << "a damaged table";
+
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    EXPECT_EQ(atoms_.Find(kName), 0U);
+    EXPECT_EQ(atoms_.Trouble(), lock.string() + " is a directory");
+    EXPECT_EQ(atoms_.Add(kName), 0U);
+    EXPECT_EQ(atoms_.Trouble(), lock.string() + " is a directory");
+
+    std::filesystem::remove(lock);
+    std::filesystem::create_symlink(temp_.path() / "elsewhere", lock);
+    EXPECT_EQ(atoms_.Add(kName), 0U);
+    EXPECT_EQ(atoms_.Trouble(), lock.string() + " is a symbolic link");
+    EXPECT_FALSE(std::filesystem::exists(temp_.path() / "elsewhere")) << "the link was followed";
+
+    std::filesystem::remove(lock);
+    std::filesystem::remove(temp_.path() / "atoms");
+    std::filesystem::create_directory(temp_.path() / "atoms");
+    EXPECT_EQ(atoms_.Add(kName), 0U);
+    EXPECT_EQ(atoms_.Trouble(), (temp_.path() / "atoms").string() + " is a directory");
+}
+
+// A full file system is the one cause a user cannot see in the directory itself. Mounting needs
+// root; the child's own mount namespace keeps the mount from outliving it.
+TEST_F(AtomStoreTest, FullFileSystemIsTold) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    const std::filesystem::path dir = temp_.path() / "full";
+    std::filesystem::create_directory(dir);
+    const std::optional<int> status = RunInChild([&dir] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k") != 0) {
+            return kChildSetupFailed;
+        }
+        {
+            std::ofstream filler(dir / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            for (int i = 0; i < 16 && filler; ++i) {
+                filler << block << std::flush;
+            }
+        }
+        qt::AtomStore full{dir};
+        if (full.Add(kName) != 0) {
+            return 1;
+        }
+        const std::string expected =
+            (dir / "atoms").string() + " cannot be written: No space left on device";
+        if (full.Trouble() != expected) {
+            std::fprintf(stderr, "trouble: %s\n", full.Trouble().c_str());
+            return 2;
+        }
+        return std::filesystem::directory_iterator(dir) == std::filesystem::directory_iterator()
+                   ? 3
+                   : 0;
+    });
+    ASSERT_TRUE(status.has_value()) << "the child could not mount a tmpfs";
+    EXPECT_EQ(*status, 0);
+}
+
+// A copy killed between writing its temporary table and renaming it leaves the temporary behind;
+// whoever next holds the lock removes such files, and only such files.
+TEST_F(AtomStoreTest, TemporariesOfAKilledCopyAreRemoved) {
+    const std::filesystem::path dir = temp_.path();
+    for (const char* name : {"atoms.Ab12Cd", "atoms.zzzzzz"}) {
+        std::ofstream(dir / name) << "zarvelin-atoms 1\n";
+    }
+    const char* kept[] = {"atoms.tmp", "atoms.Ab12Cde", "atomsXAb12Cd", "atoms.Ab-2Cd", "other"};
+    for (const char* name : kept) {
+        std::ofstream(dir / name) << "someone else's";
+    }
+    std::filesystem::create_directory(dir / "atoms.dir123");
+    ASSERT_NE(atoms_.Add(kName), 0U);
+    EXPECT_FALSE(std::filesystem::exists(dir / "atoms.Ab12Cd"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "atoms.zzzzzz"));
+    for (const char* name : kept) {
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "atoms.dir123"));
+
+    std::ofstream(dir / "atoms.Q1w2E3") << "";
+    atoms_.Delete(atoms_.Find(kName));
+    EXPECT_FALSE(std::filesystem::exists(dir / "atoms.Q1w2E3")) << "a delete sweeps too";
 }
 
 TEST_F(AtomStoreTest, AtomOfAnotherProcessIsSharedAndCounted) {

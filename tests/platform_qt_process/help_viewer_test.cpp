@@ -1,6 +1,7 @@
 // The help viewer finds its file by bare name, shows its contents page and stays inside it.
 #include "platform/qt/process/help_viewer.h"
 
+#include <QImage>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QWidget>
@@ -55,6 +56,16 @@ TEST_F(HelpViewerTest, ShowsTheContentsPage) {
     EXPECT_TRUE(window->isWindow());
     EXPECT_EQ(window->windowTitle(), "ZARVELIN Help");
     EXPECT_TRUE(window->toPlainText().startsWith("Contents"));
+    // The program's icon, as task bars and window switchers show it, at the sizes they ask for.
+    for (const int side : {16, 32, 48, 256}) {
+        const QImage shown = window->windowIcon().pixmap(side, side).toImage();
+        EXPECT_EQ(shown.size(), QSize(side, side)) << side;
+        const QImage drawn = QImage(QStringLiteral(ZV_APP_ICON_DIR "/%1x%1/apps/%2.png")
+                                        .arg(side)
+                                        .arg(QLatin1String(ZV_APP_ICON_NAME)))
+                                 .convertToFormat(shown.format());
+        EXPECT_TRUE(!drawn.isNull() && shown == drawn) << "not the program's icon at " << side;
+    }
 
     ASSERT_TRUE(viewer_.ShowContents(&owner_, kHelpFile)) << "asking again reuses the window";
     EXPECT_EQ(viewer_.WindowFor(&owner_), window);

@@ -99,6 +99,31 @@ TEST_F(RunningCopyChannelTest, NothingListeningGivesFalse) {
     EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).Publish([] { return true; }));
 }
 
+// Nothing but a socket may stand under the channel's name; what does is told, and a live copy
+// that keeps the channel is no trouble at all.
+TEST_F(RunningCopyChannelTest, WhatBlocksTheChannelIsTold) {
+    const std::filesystem::path socket = channel_.SocketPath();
+    std::filesystem::create_directory(socket);
+    EXPECT_FALSE(channel_.Publish([] { return true; }));
+    EXPECT_EQ(channel_.Trouble(), socket.string() + " is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(socket));
+
+    std::filesystem::remove(socket);
+    const std::filesystem::path lock = socket.string() + ".lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    qt::RunningCopyChannel blocked(temp_.path());
+    EXPECT_FALSE(blocked.Publish([] { return true; }));
+    EXPECT_EQ(blocked.Trouble(), lock.string() + " is a directory");
+
+    std::filesystem::remove(lock);
+    QProcess running;
+    StartPublisher(running);
+    qt::RunningCopyChannel keptOff(temp_.path());
+    EXPECT_FALSE(keptOff.Publish([] { return true; }));
+    EXPECT_EQ(keptOff.Trouble(), "");
+}
+
 TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
     { const RawSocket crashed(channel_.SocketPath(), true); }
     ASSERT_TRUE(std::filesystem::exists(channel_.SocketPath()));

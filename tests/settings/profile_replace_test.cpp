@@ -1,4 +1,6 @@
 // Where a profile write lands and what it leaves: protected files, links, litter, two writers.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,36 +89,84 @@ TEST(ProfileReplace, SymbolicLinksAreFollowedToTheirTarget) {
     EXPECT_TRUE(fs::is_symlink("LOOP.INI"));
 }
 
+constexpr const char kLitter[] = ".zarvelin-save-0123456789abcdef.tmp";
+
 // What a save killed between creating its temporary file and the rename leaves is removed by
-// the next save; nothing else is touched.
-TEST(ProfileReplace, TemporaryFilesOfAKilledSaveAreRemoved) {
+// the next save, in the directory the link leads to; nothing else is, even names of the same
+// look that other programs or the user gave their files.
+TEST(ProfileReplace, OnlyTheLitterOfAKilledSaveIsRemoved) {
     WorkDir dir;
-    WriteFile(kFile, kText);
-    WriteFile(".TEST.INI.3141592.tmp", "[A]\nK=half");
-    const std::vector<std::string> kept = {".TEST.INI.bak", ".TEST.INI.x1.tmp", ".OTHER.INI.1.tmp",
-                                           "TEST.INI.1.tmp", "victim"};
+    fs::create_directory("docs");
+    WriteFile("docs/TEST.INI", kText);
+    fs::create_symlink("docs/TEST.INI", "TEST.INI");
+    WriteFile(std::string("docs/") + kLitter, "[A]\nK=half");
+    const std::vector<std::string> kept = {
+        ".report.txt.20240101.tmp",             // another program's half-written file
+        ".TEST.INI.20240101.tmp",               // the user's own
+        ".zarvelin-save-0123456789ABCDEF.tmp",  // not the mark
+        ".zarvelin-save-0123456789abcde.tmp",
+        "zarvelin-save-0123456789abcdef.tmp",
+        "victim"};
     for (const std::string& name : kept) {
-        WriteFile(name, "keep");
+        WriteFile("docs/" + name, "keep");
     }
-    fs::create_symlink("victim", ".TEST.INI.2.tmp");  // only plain files are removed
+    // Only plain files are removed.
+    fs::create_symlink("victim", "docs/.zarvelin-save-1111111111111111.tmp");
+    fs::create_directory("docs/.zarvelin-save-2222222222222222.tmp");
+    // A save that still runs holds its file locked.
+    const std::string live = "docs/.zarvelin-save-3333333333333333.tmp";
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open(live.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        char go = 0;
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        ::_exit(locked && ::write(ready[1], &go, 1) == 1 && ::read(done[0], &go, 1) == 1 ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    ::close(ready[1]);
+    ::close(done[0]);
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
     std::vector<std::string> others;
     if (::geteuid() == 0) {
-        WriteFile(".TEST.INI.3.tmp", "keep");
-        ASSERT_EQ(::chown(".TEST.INI.3.tmp", kNobody, kNobody), 0);  // not this user's
-        others.push_back(".TEST.INI.3.tmp");
+        const std::string theirs = "docs/.zarvelin-save-4444444444444444.tmp";
+        WriteFile(theirs, "keep");
+        ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);  // not this user's
+        others.push_back(theirs);
     }
 
     ASSERT_TRUE(WritePrivateProfileString("A", "K", "2", kFile));
 
-    EXPECT_FALSE(fs::exists(".TEST.INI.3141592.tmp"));
+    EXPECT_EQ(::write(done[1], &go, 1), 1);
+    EXPECT_EQ(WaitForChild(writer), 0);
+    ::close(ready[0]);
+    ::close(done[1]);
+    EXPECT_FALSE(fs::exists(std::string("docs/") + kLitter));
     for (const std::string& name : kept) {
-        EXPECT_EQ(ReadFile(name), "keep") << name;
+        EXPECT_EQ(ReadFile("docs/" + name), "keep") << name;
     }
-    EXPECT_TRUE(fs::is_symlink(".TEST.INI.2.tmp"));
+    EXPECT_TRUE(fs::is_symlink("docs/.zarvelin-save-1111111111111111.tmp"));
+    EXPECT_TRUE(fs::is_directory("docs/.zarvelin-save-2222222222222222.tmp"));
+    EXPECT_TRUE(fs::exists(live)) << "a living save's file was taken";
     for (const std::string& name : others) {
         EXPECT_TRUE(fs::exists(name)) << name;
     }
-    EXPECT_EQ(ReadFile(kFile), "[A]\nK=2\n");
+    EXPECT_EQ(ReadFile("docs/TEST.INI"), "[A]\nK=2\n");
+}
+
+// The temporary name does not grow with the file's: a link to a name of 245 bytes is saved.
+TEST(ProfileReplace, LongNameIsSavedThroughALink) {
+    WorkDir dir;
+    const std::string name(245, 'n');
+    WriteFile(name, kText);
+    fs::create_symlink(name, "TEST.INI");
+    ASSERT_TRUE(WritePrivateProfileString("A", "K", "2", kFile));
+    EXPECT_EQ(ReadFile(name), "[A]\nK=2\n");
+    EXPECT_EQ(CountEntries(dir.path()), 2) << "a temporary file was left behind";
 }
 
 // Saves of several processes at once each land whole: none loses another's key, and none takes

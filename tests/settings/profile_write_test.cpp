@@ -126,7 +126,7 @@ TEST(ProfileWriteFile, RefusesTextThatWouldBreakALine) {
     ProfileBatch batch(kFile);
     batch.Write("Flags", "TOP", "1");
     batch.Write("Processing", "DIR", "/a\n/");
-    EXPECT_FALSE(batch.Commit());
+    EXPECT_EQ(batch.Commit(), SaveResult::TextRefused);
     EXPECT_EQ(ReadFile(kFile), "[Flags]\nPROMPT=0\nTOP=1\n");
 }
 
@@ -137,7 +137,7 @@ TEST(ProfileWriteFile, BatchWritesInOrderLikeSingleWrites) {
     batch.Write("A", "K", "1");
     batch.Write("B", "L", "2");
     batch.Write("A", "J", "3");
-    ASSERT_TRUE(batch.Commit());
+    ASSERT_EQ(batch.Commit(), SaveResult::Saved);
     EXPECT_EQ(ReadFile(kFile), "[B]\nL=2\n\n[A]\nK=1\nJ=3\n");
 }
 

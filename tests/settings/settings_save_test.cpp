@@ -174,18 +174,24 @@ TEST(SaveSettings, EmptyDirectoryIsWrittenEmpty) {
               "");
 }
 
-TEST(SaveSettings, DirectoryWithALineBreakCannotAddKeys) {
+// A directory name may hold line breaks, and so may texts an assistive tool puts in a field.
+TEST(SaveSettings, TextsWithALineBreakCannotAddKeys) {
     SettingsRig rig;
     rig.app.options.lastFileSave = 1;
+    rig.app.options.stampSave = 1;
     rig.app.options.prompt = 0;
     rig.app.target.directory = "/tmp/x\n[Flags]\nPROMPT=1\n/";
+    rig.app.entry.dateText = "2001/02/03\r\nPROMPT=1";
+    rig.app.entry.timeText = "\r";
 
     SaveSettings(rig.app, rig.dialog);
 
-    EXPECT_EQ(GetPrivateProfileString("Processing", "FILEDIRECTORYNAME", "?", 255, kSettingsFile),
-              "?");
+    for (const char* key : {"FILEDIRECTORYNAME", "DATESTAMP", "TIMESTAMP"}) {
+        EXPECT_EQ(GetPrivateProfileString("Processing", key, "?", 255, kSettingsFile), "?") << key;
+    }
     EXPECT_EQ(GetPrivateProfileString("Flags", "PROMPT", "", 255, kSettingsFile), "0");
     EXPECT_EQ(GetPrivateProfileString("Flags", "LASTFILESAVE", "", 255, kSettingsFile), "1");
+    EXPECT_EQ(ReadFile(kIni).find("PROMPT=1"), std::string::npos);
 }
 
 TEST(SaveSettings, UnwritableFileLosesTheSettingsSilently) {

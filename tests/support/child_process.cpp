@@ -33,21 +33,31 @@ std::optional<int> RunInChild(const std::function<int()>& body) {
     return WaitForChild(child);
 }
 
-std::optional<int> RunAsNobody(const std::function<int()>& body) {
+pid_t StartAsUser(const TestUser& user, const std::function<int()>& body) {
     if (::geteuid() != 0) {
-        return std::nullopt;
+        return -1;
     }
     const pid_t child = ::fork();
-    if (child < 0) {
-        return std::nullopt;
-    }
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
+            ::setuid(user.uid) != 0) {
             ::_exit(kChildSetupFailed);
         }
         ::_exit(body());
     }
+    return child;
+}
+
+std::optional<int> RunAsUser(const TestUser& user, const std::function<int()>& body) {
+    const pid_t child = StartAsUser(user, body);
+    if (child < 0) {
+        return std::nullopt;
+    }
     return WaitForChild(child);
+}
+
+std::optional<int> RunAsNobody(const std::function<int()>& body) {
+    return RunAsUser({kNobody, kNobody, {}}, body);
 }
 
 std::optional<int> RunAsOrdinaryUser(const std::function<int()>& body) {

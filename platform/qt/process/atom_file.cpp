@@ -1,10 +1,12 @@
 // Parses, formats, locks and atomically replaces the atom table file.
 #include "platform/qt/process/atom_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -14,6 +16,19 @@ namespace {
 
 constexpr std::string_view kHeader = "zarvelin-atoms 1\n";
 constexpr std::size_t kMaxFileBytes = std::size_t{8} << 20;
+constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+
+// The names mkostemp makes from the suffix: the table's name, a dot and six letters or digits.
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+    constexpr std::size_t kRandomChars = kTemporarySuffix.size() - 1;
+    if (name.size() != prefix.size() + kRandomChars || !name.starts_with(prefix)) {
+        return false;
+    }
+    name.remove_prefix(prefix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
 
 // Reads an unsigned decimal number followed by the given separator.
 bool TakeNumber(std::string_view& text, unsigned& value, char separator) {
@@ -134,19 +149,44 @@ std::optional<std::string> ReadAtomFile(const std::filesystem::path& file) {
     return text;
 }
 
-bool ReplaceAtomFile(const std::filesystem::path& file, std::string_view text) {
-    std::string temp = file.string() + ".XXXXXX";
+int ReplaceAtomFile(const std::filesystem::path& file, std::string_view text) {
+    std::string temp = file.string();
+    temp += kTemporarySuffix;
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return errno;
     }
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
+    int error = WriteAll(fd, text) && ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ::unlink(temp.c_str());
-        return false;
     }
-    return true;
+    return error;
+}
+
+void RemoveAbandonedTemporaries(const std::filesystem::path& file) {
+    DIR* dir = ::opendir(file.parent_path().c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const std::string prefix = file.filename().string() + '.';
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!IsTemporaryName(name, prefix)) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
 }
 
 }  // namespace zv::qt

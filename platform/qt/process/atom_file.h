@@ -32,7 +32,12 @@ std::string FormatAtomTable(const AtomTable& table);
 
 // The file's bytes, "" when it does not exist yet, nullopt when it cannot be read.
 std::optional<std::string> ReadAtomFile(const std::filesystem::path& file);
-// Writes a temporary file in the same directory, flushes it and renames it over file.
-bool ReplaceAtomFile(const std::filesystem::path& file, std::string_view text);
+// Writes a temporary file (file's name and six more characters) in the same directory, flushes it
+// and renames it over file; 0, or the errno of the step that failed.
+int ReplaceAtomFile(const std::filesystem::path& file, std::string_view text);
+// Removes the temporary files of replacements that never finished, as a copy killed halfway
+// leaves them. Only whoever holds the table's exclusive lock may call it: no other replacement
+// can be under way then.
+void RemoveAbandonedTemporaries(const std::filesystem::path& file);
 
 }  // namespace zv::qt

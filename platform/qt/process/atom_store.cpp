@@ -38,11 +38,13 @@ Atom FreeValue(const AtomTable& table) {
 
 // Reads need only a shared lock: the table is replaced whole, never changed in place.
 template <typename Match>
-std::optional<AtomRecord> LookUp(const std::filesystem::path& dir, Match match) {
+std::optional<AtomRecord> LookUp(const std::filesystem::path& dir, Match match,
+                                 std::string& trouble) {
     if (dir.empty()) {
         return std::nullopt;
     }
     const FileLock lock(dir / kLockFile, FileLock::Mode::Shared);
+    trouble = lock.Refusal();
     const std::optional<AtomTable> table = lock.Held() ? LoadTable(dir) : std::nullopt;
     if (!table) {
         return std::nullopt;
@@ -66,8 +68,8 @@ Atom AtomStore::Find(std::string_view name) {
     if (name.empty() || name.size() > kMaxNameBytes) {
         return 0;
     }
-    const std::optional<AtomRecord> record =
-        LookUp(dir_, [name](const AtomRecord& r) { return r.name == name; });
+    const std::optional<AtomRecord> record = LookUp(
+        dir_, [name](const AtomRecord& r) { return r.name == name; }, trouble_);
     return record ? record->value : 0;
 }
 
@@ -76,9 +78,11 @@ Atom AtomStore::Add(std::string_view name) {
         return 0;
     }
     const FileLock lock(dir_ / kLockFile, FileLock::Mode::Exclusive);
+    trouble_ = lock.Refusal();
     if (!lock.Held()) {
         return 0;
     }
+    RemoveAbandonedTemporaries(dir_ / kTableFile);
     // A table that cannot be parsed holds nothing anyone can find; it is started afresh rather
     // than leaving every later start without its guard.
     AtomTable table = LoadTable(dir_).value_or(AtomTable{});
@@ -100,7 +104,7 @@ Atom AtomStore::Add(std::string_view name) {
         table.records.push_back({value, 1, std::string(name)});
         table.next = NextAfter(value);
     }
-    return ReplaceAtomFile(dir_ / kTableFile, FormatAtomTable(table)) ? value : 0;
+    return Replace(table) ? value : 0;
 }
 
 void AtomStore::Delete(Atom atom) {
@@ -108,7 +112,12 @@ void AtomStore::Delete(Atom atom) {
         return;
     }
     const FileLock lock(dir_ / kLockFile, FileLock::Mode::Exclusive);
-    std::optional<AtomTable> table = lock.Held() ? LoadTable(dir_) : std::nullopt;
+    trouble_ = lock.Refusal();
+    if (!lock.Held()) {
+        return;
+    }
+    RemoveAbandonedTemporaries(dir_ / kTableFile);
+    std::optional<AtomTable> table = LoadTable(dir_);
     if (!table) {
         return;
     }
@@ -121,12 +130,21 @@ void AtomStore::Delete(Atom atom) {
     if (--found->count == 0) {
         records.erase(found);
     }
-    ReplaceAtomFile(dir_ / kTableFile, FormatAtomTable(*table));
+    Replace(*table);
+}
+
+bool AtomStore::Replace(const AtomTable& table) {
+    const std::filesystem::path file = dir_ / kTableFile;
+    const int error = ReplaceAtomFile(file, FormatAtomTable(table));
+    if (error != 0) {
+        trouble_ = DescribeFileError(file, error, "written");
+    }
+    return error == 0;
 }
 
 unsigned AtomStore::ReferenceCount(Atom atom) {
-    const std::optional<AtomRecord> record =
-        LookUp(dir_, [atom](const AtomRecord& r) { return r.value == atom; });
+    const std::optional<AtomRecord> record = LookUp(
+        dir_, [atom](const AtomRecord& r) { return r.value == atom; }, trouble_);
     return record ? record->count : 0;
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "platform/qt/process/atom_file.h"
 #include "platform/services.h"
 
 namespace zv::qt {
@@ -27,9 +29,15 @@ class AtomStore {
     void Delete(Atom atom);
     // The atom's count, 0 when it does not exist.
     unsigned ReferenceCount(Atom atom);
+    // Why the last Find, Add or Delete could not use the store (the file and the cause); empty
+    // when it could. A damaged table is no such cause: the next Add starts it afresh.
+    const std::string& Trouble() const { return trouble_; }
 
   private:
+    bool Replace(const AtomTable& table);
+
     std::filesystem::path dir_;
+    std::string trouble_;
 };
 
 }  // namespace zv::qt

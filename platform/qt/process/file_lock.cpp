@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace zv::qt {
@@ -18,18 +19,34 @@ constexpr auto kLockWait = std::chrono::seconds(2);
 
 }  // namespace
 
-FileLock::FileLock(const std::filesystem::path& lockFile, Mode mode) {
+std::string DescribeFileError(const std::filesystem::path& file, int error, const char* doing) {
+    switch (error) {
+        case ELOOP:
+            return file.string() + " is a symbolic link";
+        case EISDIR:
+            return file.string() + " is a directory";
+        default:
+            return file.string() + " cannot be " + doing + ": " + std::strerror(error);
+    }
+}
+
+FileLock::FileLock(const std::filesystem::path& lockFile, Mode mode) : file_(lockFile) {
     // Whatever is found under the name, opening it never waits.
     const int fd = ::open(lockFile.c_str(),
                           O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
+        error_ = errno;
         return;
     }
     const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     while (::flock(fd, operation) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) ||
-            std::chrono::steady_clock::now() >= deadline) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            error_ = errno;
+            ::close(fd);
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
             return;
         }
@@ -42,6 +59,16 @@ FileLock::~FileLock() {
     if (fd_ >= 0) {
         ::close(fd_);  // releases the lock
     }
+}
+
+std::string FileLock::Refusal() const {
+    if (Held()) {
+        return {};
+    }
+    if (error_ == 0) {
+        return "the lock " + file_.string() + " stayed taken";
+    }
+    return DescribeFileError(file_, error_, "locked");
 }
 
 }  // namespace zv::qt

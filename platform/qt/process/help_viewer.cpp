@@ -3,11 +3,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include <system_error>
+
+// Resources linked from a static library must be registered by hand.
+static void InitAppIconResources() {
+    Q_INIT_RESOURCE(app_icon);
+}
 
 namespace zv::qt {
 namespace {
@@ -40,8 +46,25 @@ void FollowInternalLink(QTextBrowser& browser, const QUrl& link) {
     }
 }
 
+}  // namespace
+
+QIcon ApplicationIcon() {
+    static const bool initialised = (InitAppIconResources(), true);
+    (void)initialised;
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/app/%1.png").arg(side), QSize(side, side));
+    }
+    return icon;
+}
+
+namespace {
+
 std::unique_ptr<QTextBrowser> MakeWindow() {
     auto browser = std::make_unique<QTextBrowser>();
+    // Task bars and window switchers show the help as the program's own window; the dialogs keep
+    // their class icons.
+    browser->setWindowIcon(ApplicationIcon());
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
     browser->resize(kWidth, kHeight);

@@ -62,6 +62,15 @@ bool SomeoneListens(const std::filesystem::path& socket) {
     return !refused;
 }
 
+// What stands in the way of a server at socket, for the one line that says the guard is off.
+std::string WhyNotListening(const std::filesystem::path& socket, const QLocalServer& server) {
+    struct stat info {};
+    if (::lstat(socket.c_str(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
+        return socket.string() + (S_ISDIR(info.st_mode) ? " is a directory" : " is not a socket");
+    }
+    return socket.string() + " cannot be listened on: " + server.errorString().toStdString();
+}
+
 // Reads one line within the deadline; empty when none arrives or it is too long.
 QByteArray ReadLine(QLocalSocket& socket, const QDeadlineTimer& deadline) {
     while (!socket.canReadLine()) {
@@ -115,15 +124,20 @@ bool RunningCopyChannel::Listen() {
     // Two copies starting together must not both take a socket file for stale and remove the
     // other's fresh one.
     const FileLock lock(dir_ / "running-copy.lock", FileLock::Mode::Exclusive);
+    trouble_ = lock.Refusal();
     if (!lock.Held()) {
         return false;
     }
     const std::filesystem::path socket = SocketPath();
     auto server = std::make_unique<QLocalServer>();
     if (!server->listen(ServerName(socket))) {
-        if (server->serverError() != QAbstractSocket::AddressInUseError || SomeoneListens(socket) ||
+        if (server->serverError() == QAbstractSocket::AddressInUseError && SomeoneListens(socket)) {
+            return false;  // another copy holds the channel
+        }
+        if (server->serverError() != QAbstractSocket::AddressInUseError ||
             !QLocalServer::removeServer(ServerName(socket)) ||
             !server->listen(ServerName(socket))) {
+            trouble_ = WhyNotListening(socket, *server);
             return false;
         }
     }

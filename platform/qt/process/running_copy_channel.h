@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QLocalServer;
 class QTimer;
@@ -31,6 +32,9 @@ class RunningCopyChannel {
     bool BringForward();
 
     std::filesystem::path SocketPath() const;
+    // Why the last attempt to listen failed when no other copy holds the channel (the file and
+    // the cause); empty otherwise.
+    const std::string& Trouble() const { return trouble_; }
 
   private:
     bool Listen();
@@ -40,6 +44,7 @@ class RunningCopyChannel {
     std::function<bool()> bringForward_;
     std::unique_ptr<QLocalServer> server_;
     std::unique_ptr<QTimer> retry_;
+    std::string trouble_;
 };
 
 }  // namespace zv::qt

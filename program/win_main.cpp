@@ -1,5 +1,5 @@
 // Start-up in order, the message loop, and the release of what start-up acquired.
-#include "shell/win_main.h"
+#include "program/win_main.h"
 
 #include "mainwin/main_dialog.h"
 #include "mainwin/options_menu.h"
@@ -81,11 +81,12 @@ void RunMainDialog(AppState& app, Dialog& mainDialog) {
 
 }  // namespace
 
-int WinMain(WindowSystem& platform) {
+int WinMain(WindowSystem& platform, const SettingsLocation& settings) {
     if (CheckForRunningCopy(platform) == Guard::BroughtForward) {
         return -1;
     }
     AppState app(platform);
+    app.settings = settings;
     if (!LoadControlLibrary(app)) {
         return 0;
     }

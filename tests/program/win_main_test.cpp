@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "program/win_main.h"
 #include "resources/ids.h"
-#include "shell/win_main.h"
 #include "tests/mainwin/test_env.h"
 #include "tests/support/fake_window_system.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/services.h"
+#include "state/settings_location.h"
 
 namespace zv {
 
@@ -20,7 +21,8 @@ inline constexpr const char kCreateDialogErrorText[] =
     "WinMain():\nCreateDialog() Create Window Failed";
 inline constexpr unsigned kNoOpenFileErrorBox = 0x8000;
 
-// -1 when a running copy was brought forward instead, 0 for every other way out.
-int WinMain(WindowSystem& platform);
+// -1 when a running copy was brought forward instead, 0 for every other way out. The settings
+// are read from and written to the file settings names.
+int WinMain(WindowSystem& platform, const SettingsLocation& settings = {});
 
 }  // namespace zv
