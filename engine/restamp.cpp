@@ -20,17 +20,55 @@ using dosfs::FsStatus;
 constexpr std::size_t kDateFieldCap = 10;
 constexpr std::size_t kTimeFieldCap = 8;
 
+// What the turns of one run share. Their entry texts are taken at every turn, and the same texts
+// give the same answer, so they are checked again only when they differ from the last turn's;
+// the fields need not be shown again what this run last showed them, as nothing else runs in
+// between.
+struct RunMemory {
+    dosfs::LocalTimeCache times;
+    bool checked = false;
+    StampEntry checkedEntry;
+    int checkResult = 0;
+    StampFields checkedFields;
+    bool shown = false;
+    std::string shownDate;
+    std::string shownTime;
+
+    int Check(const StampEntry& entry, StampFields& fields) {
+        if (!checked || entry.newDate != checkedEntry.newDate ||
+            entry.newTime != checkedEntry.newTime || entry.dateText != checkedEntry.dateText ||
+            entry.timeText != checkedEntry.timeText) {
+            checkedEntry = entry;
+            checkResult = ParseStampEntry(entry, checkedFields);
+            checked = true;
+        }
+        fields = checkedFields;
+        return checkResult;
+    }
+
+    void Show(Dialog& dialog, const StampEntry& entry) {
+        if (shown && entry.dateText == shownDate && entry.timeText == shownTime) {
+            return;
+        }
+        dialog.SetItemText(ids::kCurrentDateField, entry.dateText);
+        dialog.SetItemText(ids::kCurrentTimeField, entry.timeText);
+        shownDate = entry.dateText;
+        shownTime = entry.timeText;
+        shown = true;
+    }
+};
+
 // The steps after the open: the handle serves as the existence probe and as the file that is
 // opened for reading, so every file is pinned once. The stamp merged is the one the file had when
 // its turn began, which the attribute step keeps up to date.
-int StampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry) {
+int StampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry, RunMemory& memory) {
     if (!file.ok() || !file.value.ClearAttributes().ok()) {
         return 0;
     }
     entry.dateText = dialog.GetItemText(ids::kNewDateField, kDateFieldCap);
     entry.timeText = dialog.GetItemText(ids::kNewTimeField, kTimeFieldCap);
     StampFields fields;
-    if (!ParseStampEntry(entry, fields)) {
+    if (!memory.Check(entry, fields)) {
         return 0;
     }
     const FsResult<dosfs::DosStamp> read = file.value.GetStamp();
@@ -41,11 +79,6 @@ int StampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry) {
     return file.value.SetStamp(ToDosStamp(merged)).ok() ? 1 : 0;
 }
 
-void ShowEntryTexts(Dialog& dialog, const StampEntry& entry) {
-    dialog.SetItemText(ids::kCurrentDateField, entry.dateText);
-    dialog.SetItemText(ids::kCurrentTimeField, entry.timeText);
-}
-
 // Stamps the file open() gives, so that the change is decided from the file as it stands then.
 // Should it lose its name while it is worked on (removed, or replaced by another file under the
 // name), what the name then holds is what a one-by-one run would have stamped: the name is opened
@@ -54,15 +87,16 @@ void ShowEntryTexts(Dialog& dialog, const StampEntry& entry) {
 // too: no success is ever reported for a file that nobody can see. isNamed(file) says whether
 // the name still holds the file just stamped.
 template <class OpenFile, class IsNamed>
-int StampByName(Dialog& dialog, StampEntry& entry, const OpenFile& open, const IsNamed& isNamed) {
+int StampByName(Dialog& dialog, StampEntry& entry, RunMemory& memory, const OpenFile& open,
+                const IsNamed& isNamed) {
     const StampEntry before = entry;
     for (int attempt = 0; attempt < 2; ++attempt) {
         FsResult<FileHandle> file = open();
-        if (!StampOpened(dialog, file, entry)) {
+        if (!StampOpened(dialog, file, entry, memory)) {
             return 0;
         }
         if (isNamed(file.value)) {
-            ShowEntryTexts(dialog, entry);
+            memory.Show(dialog, entry);
             return 1;
         }
         entry = before;
@@ -73,13 +107,13 @@ int StampByName(Dialog& dialog, StampEntry& entry, const OpenFile& open, const I
 // A found file is opened at its turn, inside the listed directory and never through a link. Its
 // name is checked from the status the write read back, since the changes made to a file without
 // a name are seen by nobody.
-int RestampFound(Dialog& dialog, const dosfs::DirectoryFind& find, dosfs::LocalTimeCache& times,
+int RestampFound(Dialog& dialog, const dosfs::DirectoryFind& find, RunMemory& memory,
                  StampEntry& entry) {
     return StampByName(
-        dialog, entry,
+        dialog, entry, memory,
         [&] {
             return FileHandle::OpenAt(find.DirectoryFd(), find.Name().c_str(), find.fileSystem(),
-                                      dosfs::SystemKernelCalls(), &times);
+                                      dosfs::SystemKernelCalls(), &memory.times);
         },
         [](const FileHandle& file) { return file.HasName(); });
 }
@@ -89,8 +123,9 @@ int RestampFound(Dialog& dialog, const dosfs::DirectoryFind& find, dosfs::LocalT
 // A single file is held to its name as a found one is; its name may also be a link, so the name
 // is asked which file it names now.
 int RestampFile(Dialog& dialog, std::string_view targetPath, StampEntry& entry) {
+    RunMemory memory;
     return StampByName(
-        dialog, entry, [&] { return FileHandle::Open(targetPath); },
+        dialog, entry, memory, [&] { return FileHandle::Open(targetPath); },
         [&](const FileHandle& file) { return file.IsNamedBy(targetPath); });
 }
 
@@ -102,7 +137,7 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
         return 0;
     }
     dosfs::DirectoryFind find;
-    dosfs::LocalTimeCache times;
+    RunMemory memory;
     FsStatus status =
         find.First(pattern, dosfs::attr::kReadOnly | dosfs::attr::kHidden | dosfs::attr::kSystem);
     // A find first that finds nothing, whatever the reason, ends the run with the count 0, as
@@ -116,7 +151,7 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
         }
         targetPath.assign(directory);
         targetPath += find.Name();
-        if (!RestampFound(dialog, find, times, entry)) {
+        if (!RestampFound(dialog, find, memory, entry)) {
             return 0;
         }
         ++count;

@@ -162,14 +162,18 @@ FsResult<timespec> LocalTimeCache::Resolve(const timespec& current, DosStamp rea
                                            DosStamp wanted) {
     // A new time word over a real date word fixes every field; a date word left as read is the
     // file's own date then, the same as the wanted one.
-    if (wanted.time == read.time || !IsRealDate(wanted.date)) {
+    if (wanted.time == read.time) {
         return ResolveLocalTime(current, read, wanted);
     }
-    if (!haveResolved_ || !(resolvedFor_ == wanted)) {
-        resolved_ = ResolveWords(wanted);
-        resolvedFor_ = wanted;
-        haveResolved_ = true;
+    if (haveResolved_ && resolvedFor_ == wanted) {
+        return resolved_;
     }
+    if (!IsRealDate(wanted.date)) {
+        return ResolveLocalTime(current, read, wanted);
+    }
+    resolved_ = ResolveWords(wanted);
+    resolvedFor_ = wanted;
+    haveResolved_ = true;
     return resolved_;
 }
 

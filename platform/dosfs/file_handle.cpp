@@ -37,8 +37,7 @@ FileHandle::FileHandle(FileHandle&& other) noexcept
       statusReadBack_(other.statusReadBack_),
       kind_(other.kind_),
       kernel_(other.kernel_),
-      sharedTimes_(other.sharedTimes_),
-      ownTimes_(other.ownTimes_) {}
+      times_(other.times_) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
@@ -50,8 +49,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
         statusReadBack_ = other.statusReadBack_;
         kind_ = other.kind_;
         kernel_ = other.kernel_;
-        sharedTimes_ = other.sharedTimes_;
-        ownTimes_ = other.ownTimes_;
+        times_ = other.times_;
     }
     return *this;
 }
@@ -69,27 +67,36 @@ void FileHandle::Close() {
 
 FsResult<FileHandle> FileHandle::Adopt(int pin, const KernelCalls& kernel, FileSystem fileSystem,
                                        LocalTimeCache* times) {
+    // Built where it is returned: a handle is large enough for its moves to count in a run.
+    FsResult<FileHandle> result;
     if (pin < 0) {
-        return {{}, FromErrno(errno)};
+        result.status = FromErrno(errno);
+        return result;
     }
-    FileHandle handle(pin, kernel, times);
+    FileHandle& handle = result.value;
+    handle.pin_ = pin;
+    handle.kernel_ = &kernel;
+    handle.times_ = times;
     if (::fstat(pin, &handle.status_) != 0) {
-        return {{}, FromErrno(errno)};
+        result.status = FromErrno(errno);
+    } else if (!S_ISREG(handle.status_.st_mode)) {
+        result.status = Fail(FsError::NotARegularFile);
+    } else {
+        const uid_t user =
+            fileSystem.user != FileSystem::kUnknownUser ? fileSystem.user : ::geteuid();
+        result.status = handle.CheckReadable(user);
     }
-    if (!S_ISREG(handle.status_.st_mode)) {
-        return {{}, Fail(FsError::NotARegularFile)};
+    if (!result.ok()) {
+        handle.Close();
+        return result;
     }
-    const uid_t user = fileSystem.user != FileSystem::kUnknownUser ? fileSystem.user : ::geteuid();
-    if (FsStatus status = handle.CheckReadable(user); !status.ok()) {
-        return {{}, status};
-    }
-    handle.stamp_ = handle.times().Pack(handle.status_.st_mtim);
+    handle.stamp_ = handle.Pack(handle.status_.st_mtim);
     // The directory's answer serves every file on its device, which spares each a call; any
     // other file's is sought when first needed, so that a mere probe costs none.
     if (fileSystem.device == handle.status_.st_dev) {
         handle.kind_ = fileSystem.kind;
     }
-    return {std::move(handle), {}};
+    return result;
 }
 
 // What opening the file for reading would answer. The owner's read bit settles it for the owner;
@@ -190,7 +197,7 @@ FsStatus FileHandle::ClearDosBits() {
     if (FsStatus status = ReadStatus(); !status.ok()) {
         return status;
     }
-    stamp_ = times().Pack(status_.st_mtim);
+    stamp_ = Pack(status_.st_mtim);
     return {};
 }
 
@@ -211,6 +218,15 @@ FsStatus FileHandle::ClearAttributes() {
     }
     status_.st_mode = (status_.st_mode & ~07777) | mode;
     return {};
+}
+
+std::optional<DosStamp> FileHandle::Pack(const timespec& instant) {
+    return times_ != nullptr ? times_->Pack(instant) : PackLocalTime(instant);
+}
+
+FsResult<timespec> FileHandle::Resolve(DosStamp read, DosStamp wanted) {
+    return times_ != nullptr ? times_->Resolve(status_.st_mtim, read, wanted)
+                             : ResolveLocalTime(status_.st_mtim, read, wanted);
 }
 
 FsResult<DosStamp> FileHandle::GetStamp() const {
@@ -245,7 +261,7 @@ FsStatus FileHandle::SetStamp(DosStamp stamp) {
     if (read.value == stamp) {
         return {};
     }
-    const FsResult<timespec> instant = times().Resolve(status_.st_mtim, read.value, stamp);
+    const FsResult<timespec> instant = Resolve(read.value, stamp);
     if (!instant.ok()) {
         return instant.status;
     }
@@ -257,7 +273,7 @@ FsStatus FileHandle::SetStamp(DosStamp stamp) {
     }
     // The instant written shows the words wanted, so only another instant needs converting.
     stamp_ = SameInstant(status_.st_mtim, instant.value) ? std::optional<DosStamp>(stamp)
-                                                         : times().Pack(status_.st_mtim);
+                                                         : Pack(status_.st_mtim);
     const FsResult<DosStamp> written = GetStamp();
     if (!written.ok()) {
         return written.status;

@@ -61,8 +61,6 @@ class FileHandle {
     FsStatus SetStamp(DosStamp stamp);
 
   private:
-    FileHandle(int pin, const KernelCalls& kernel, LocalTimeCache* times)
-        : pin_(pin), kernel_(&kernel), sharedTimes_(times) {}
     static FsResult<FileHandle> Adopt(int pin, const KernelCalls& kernel, FileSystem fileSystem,
                                       LocalTimeCache* times);
     FsStatus CheckReadable(uid_t user);
@@ -70,7 +68,8 @@ class FileHandle {
     FsStatus ReadStatus();
     FsStatus ClearDosBits();
     FsStatus WriteTimes(const timespec& instant);
-    LocalTimeCache& times() { return sharedTimes_ != nullptr ? *sharedTimes_ : ownTimes_; }
+    std::optional<DosStamp> Pack(const timespec& instant);
+    FsResult<timespec> Resolve(DosStamp read, DosStamp wanted);
     void Close();
 
     int pin_ = -1;
@@ -80,8 +79,7 @@ class FileHandle {
     bool statusReadBack_ = false;    // status_ was read after the last change
     FsKind kind_ = FsKind::Unknown;
     const KernelCalls* kernel_ = nullptr;
-    LocalTimeCache* sharedTimes_ = nullptr;
-    LocalTimeCache ownTimes_;
+    LocalTimeCache* times_ = nullptr;  // the run's, if any
 };
 
 // The existence probe: success when path is a regular file that can be opened for reading.
