@@ -163,9 +163,9 @@ TEST(DosTime, ARunsCacheAnswersAsThePlainConversions) {
         GTEST_SKIP() << "no Europe/Berlin zone data";
     }
     const ScopedTimeZone berlin("Europe/Berlin");
-    const timespec files[] = {{Utc(2021, 3, 28, 12), 5},  {Utc(2021, 3, 28, 12), 7},
-                              {Utc(2021, 10, 31, 1), 0},  {Utc(1999, 9, 9, 3, 17, 5), 250},
-                              {Utc(2200, 1, 1), 9},       {Utc(1970, 5, 6, 7, 8, 9), 0},
+    const timespec files[] = {{Utc(2021, 3, 28, 12), 5}, {Utc(2021, 3, 28, 12), 7},
+                              {Utc(2021, 10, 31, 1), 0}, {Utc(1999, 9, 9, 3, 17, 5), 250},
+                              {Utc(2200, 1, 1), 9},      {Utc(1970, 5, 6, 7, 8, 9), 0},
                               {Utc(2021, 3, 28, 12), 5}};
     const DosStamp changes[] = {Words(2001, 2, 3, 4, 5, 6), Words(2021, 3, 28, 2, 30, 0),
                                 Words(2021, 10, 31, 2, 30, 0), Words(2001, 2, 30, 4, 5, 6)};
