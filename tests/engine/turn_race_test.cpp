@@ -49,9 +49,29 @@ void Inject(TurnPoint point) {
 }  // namespace
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,cppcoreguidelines-pro-type-vararg)
+extern "C" int __real_open(const char* path, int flags, ...);
 extern "C" int __real_openat(int dirFd, const char* name, int flags, ...);
 extern "C" int __real_fstat(int fd, struct stat* status);
 extern "C" int __real_utimensat(int dirFd, const char* name, const timespec times[2], int flags);
+
+namespace {
+
+// Opens name through open, injecting around it when it is the armed one.
+template <class Open>
+int Pin(const char* name, const Open& open) {
+    const bool target = injection.armed && injection.name == name;
+    if (target) {
+        Inject(TurnPoint::BeforePin);
+    }
+    const int fd = open();
+    if (target) {
+        injection.pin = fd;
+        Inject(TurnPoint::AfterPin);
+    }
+    return fd;
+}
+
+}  // namespace
 
 extern "C" int __wrap_openat(int dirFd, const char* name, int flags, ...) {
     mode_t mode = 0;
@@ -61,16 +81,18 @@ extern "C" int __wrap_openat(int dirFd, const char* name, int flags, ...) {
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
     }
-    const bool target = injection.armed && injection.name == name;
-    if (target) {
-        Inject(TurnPoint::BeforePin);
+    return Pin(name, [&] { return __real_openat(dirFd, name, flags, mode); });
+}
+
+extern "C" int __wrap_open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
     }
-    const int fd = __real_openat(dirFd, name, flags, mode);
-    if (target) {
-        injection.pin = fd;
-        Inject(TurnPoint::AfterPin);
-    }
-    return fd;
+    return Pin(path, [&] { return __real_open(path, flags, mode); });
 }
 
 extern "C" int __wrap_fstat(int fd, struct stat* status) {
@@ -162,120 +184,172 @@ class Watch {
 
 class TurnRace : public ::testing::TestWithParam<RaceCase> {
   protected:
+    // Three read-only files stamped old; the target is the middle one in listing order.
+    void MakeFiles() {
+        for (const char* name : {"a", "b", "c"}) {
+            WriteFile(dir / name);
+            ::chmod((dir / name).c_str(), 0444);
+            SetModificationTime(dir / name, old);
+        }
+        dosfs::DirectoryFind find;
+        for (dosfs::FsStatus status = find.First(dir / "*.*", 0); status.ok();
+             status = find.Next()) {
+            order.push_back(find.Name());
+        }
+        ASSERT_EQ(order.size(), 3u);
+        target = dir / order[1];
+    }
+
+    // The decoy and a file the link leads to, made beforehand and watched from now on; the
+    // change is armed for name.
+    void Arm(const RaceCase& row, const std::string& name) {
+        WriteFile(outside);
+        SetModificationTime(outside, old);
+        switch (row.decoy) {
+            case Decoy::None:
+                break;
+            case Decoy::File:
+                WriteFile(decoy);
+                ::chmod(decoy.c_str(), 0444);
+                break;
+            case Decoy::Fifo:
+                MakeFifo(decoy);
+                break;
+            case Decoy::Device:
+                if (::mknod(decoy.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+                    GTEST_SKIP() << "cannot make a device node here";
+                }
+                break;
+            case Decoy::Directory:
+                ::mkdir(decoy.c_str(), 0755);
+                break;
+            case Decoy::Link:
+                ::symlink(outside.c_str(), decoy.c_str());
+                break;
+        }
+        if (row.decoy != Decoy::None && row.decoy != Decoy::Link) {
+            SetModificationTime(decoy, old);
+        }
+        linkTime = row.decoy == Decoy::Link ? ModificationTime(decoy) : timespec{};
+        watch.Add(outside);
+        if (row.decoy == Decoy::Fifo || row.decoy == Decoy::Device ||
+            row.decoy == Decoy::Directory) {
+            watch.Add(decoy);
+        }
+        injection = {true, name, row.point, [this, row] {
+                         if (row.originalKept) {
+                             ::rename(target.c_str(), (spare / "original").c_str());
+                         } else {
+                             ::unlink(target.c_str());
+                         }
+                         if (row.decoy != Decoy::None) {
+                             ::rename(decoy.c_str(), target.c_str());
+                         }
+                     }};
+        dialog.texts[ids::kNewDateField] = "2001/02/03";
+        dialog.texts[ids::kNewTimeField] = "04:05:06";
+    }
+
+    // The change was made, and nothing but a regular file was opened or changed: not the decoy,
+    // nor what a link leads to unless the link is followed. decoyStamped: the file put under the
+    // name, or the one its link leads to, was stamped.
+    void ExpectOnlyRegularFilesTouched(const RaceCase& row, bool decoyStamped) {
+        const bool changed = !injection.armed;
+        injection = {};
+        EXPECT_TRUE(changed);
+        const bool outsideStamped = decoyStamped && row.decoy == Decoy::Link;
+        EXPECT_EQ(watch.Events() > 0, outsideStamped);
+        EXPECT_EQ(ModificationTime(outside).tv_sec, outsideStamped ? stamped : old);
+        switch (row.decoy) {
+            case Decoy::None:
+                break;
+            case Decoy::File:
+                EXPECT_EQ(ModificationTime(target).tv_sec, decoyStamped ? stamped : old);
+                EXPECT_EQ(Mode(target), decoyStamped ? 0644u : 0444u);
+                break;
+            case Decoy::Link:
+                EXPECT_EQ(ModificationTime(target).tv_sec, linkTime.tv_sec);
+                EXPECT_EQ(ModificationTime(target).tv_nsec, linkTime.tv_nsec);
+                break;
+            default:
+                EXPECT_EQ(ModificationTime(target).tv_sec, old);
+                break;
+        }
+    }
+
     ScopedTimeZone utc{"UTC"};
     TempDir dir;
     TempDir spare;  // outside the run
+    std::vector<std::string> order;
+    std::string target;
+    const std::string decoy = spare / "decoy";
+    const std::string outside = spare / "outside";
+    timespec linkTime{};
+    Watch watch;
+    FakeDialog dialog;
+    StampEntry entry{1, 1, "old date", "old time"};
     const time_t old = Utc(1999, 9, 9);
     const time_t stamped = Utc(2001, 2, 3, 4, 5, 6);
 };
 
+// A run one by one would stamp the file the name held when the turn began, or, where that file
+// lost its last name before the write was read back, what the name holds then; after the
+// read-back, the change comes after the turn.
 TEST_P(TurnRace, OpensOnlyRegularFilesAndStampsWhatTheNameHeld) {
     const RaceCase& row = GetParam();
-    for (const char* name : {"a", "b", "c"}) {
-        WriteFile(dir / name);
-        ::chmod((dir / name).c_str(), 0444);
-        SetModificationTime(dir / name, old);
+    MakeFiles();
+    Arm(row, order[1]);
+    if (IsSkipped()) {
+        return;
     }
-    std::vector<std::string> order;
-    dosfs::DirectoryFind find;
-    for (dosfs::FsStatus status = find.First(dir / "*.*", 0); status.ok(); status = find.Next()) {
-        order.push_back(find.Name());
-    }
-    ASSERT_EQ(order.size(), 3u);
-    const std::string target = dir / order[1];
-
-    // The decoy and a file the link leads to, made beforehand; watched from now on.
-    const std::string decoy = spare / "decoy";
-    const std::string outside = spare / "outside";
-    WriteFile(outside);
-    SetModificationTime(outside, old);
-    switch (row.decoy) {
-        case Decoy::None:
-            break;
-        case Decoy::File:
-            WriteFile(decoy);
-            ::chmod(decoy.c_str(), 0444);
-            break;
-        case Decoy::Fifo:
-            MakeFifo(decoy);
-            break;
-        case Decoy::Device:
-            if (::mknod(decoy.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
-                GTEST_SKIP() << "cannot make a device node here";
-            }
-            break;
-        case Decoy::Directory:
-            ::mkdir(decoy.c_str(), 0755);
-            break;
-        case Decoy::Link:
-            ::symlink(outside.c_str(), decoy.c_str());
-            break;
-    }
-    if (row.decoy != Decoy::None && row.decoy != Decoy::Link) {
-        SetModificationTime(decoy, old);
-    }
-    const timespec linkTime = row.decoy == Decoy::Link ? ModificationTime(decoy) : timespec{};
-    Watch watch;
-    watch.Add(outside);
-    if (row.decoy == Decoy::Fifo || row.decoy == Decoy::Device || row.decoy == Decoy::Directory) {
-        watch.Add(decoy);
-    }
-
-    injection = {true, order[1], row.point, [&] {
-                     if (row.originalKept) {
-                         ::rename(target.c_str(), (spare / "original").c_str());
-                     } else {
-                         ::unlink(target.c_str());
-                     }
-                     if (row.decoy != Decoy::None) {
-                         ::rename(decoy.c_str(), target.c_str());
-                     }
-                 }};
-    FakeDialog dialog;
-    dialog.texts[ids::kNewDateField] = "2001/02/03";
-    dialog.texts[ids::kNewTimeField] = "04:05:06";
-    StampEntry entry{1, 1, "", ""};
     std::string targetPath;
     const int result = RestampDirectory(dialog, dir.path() + "/", entry, targetPath);
-    const bool changed = !injection.armed;
-    injection = {};
-    ASSERT_TRUE(changed);
     ASSERT_EQ(ModificationTime(dir / order[0]).tv_sec, stamped);
 
-    // Nothing but a regular file is opened or changed: not the decoy, not what a link leads to.
-    EXPECT_EQ(watch.Events(), 0);
-    EXPECT_EQ(ModificationTime(outside).tv_sec, old);
-    if (row.decoy == Decoy::Link) {
-        EXPECT_EQ(ModificationTime(target).tv_sec, linkTime.tv_sec);
-        EXPECT_EQ(ModificationTime(target).tv_nsec, linkTime.tv_nsec);
-    }
-
-    // What a run one by one could have stamped: the file the name held when the turn began, or,
-    // where that file lost its last name before the write was read back, what the name holds
-    // then; after the read-back, the change comes after the turn.
     const bool pinnedOriginal = row.point != TurnPoint::BeforePin;
     const bool originalCounts =
         row.point == TurnPoint::AfterReadBack || (pinnedOriginal && row.originalKept);
     const bool expected = originalCounts || row.decoy == Decoy::File;
     EXPECT_EQ(result, expected ? 1 : 0);
-    const bool decoyStamped = row.decoy == Decoy::File && !originalCounts;
-    if (row.decoy == Decoy::File) {
-        EXPECT_EQ(ModificationTime(target).tv_sec, decoyStamped ? stamped : old);
-        EXPECT_EQ(Mode(target), decoyStamped ? 0644u : 0444u);
-    }
+    ExpectOnlyRegularFilesTouched(row, row.decoy == Decoy::File && !originalCounts);
     if (row.originalKept) {
         EXPECT_EQ(ModificationTime(spare / "original").tv_sec, originalCounts ? stamped : old);
-    }
-    if (row.decoy == Decoy::Directory || row.decoy == Decoy::Fifo || row.decoy == Decoy::Device) {
-        EXPECT_EQ(ModificationTime(target).tv_sec, old);
     }
     EXPECT_EQ(ModificationTime(dir / order[2]).tv_sec, expected ? stamped : old);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, TurnRace, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<RaceCase>& param) {
-                             return param.param.Name();
-                         });
+using SingleFileRace = TurnRace;
+
+// A single file's name is asked again after the write, which file it names: whatever happened
+// to the name during the turn, the file it then holds (a link followed, as for any single
+// target) is the one stamped, or the re-stamp fails with the entry texts and the fields as they
+// were.
+TEST_P(SingleFileRace, OpensOnlyRegularFilesAndStampsWhatTheNameHolds) {
+    const RaceCase& row = GetParam();
+    MakeFiles();
+    Arm(row, target);
+    if (IsSkipped()) {
+        return;
+    }
+    const int result = RestampFile(dialog, target, entry);
+
+    const bool expected = row.decoy == Decoy::File || row.decoy == Decoy::Link;
+    EXPECT_EQ(result, expected ? 1 : 0);
+    ExpectOnlyRegularFilesTouched(row, expected);
+    EXPECT_EQ(entry.dateText, expected ? "2001/02/03" : "old date");
+    EXPECT_EQ(dialog.Text(ids::kCurrentDateField), expected ? "2001/02/03" : "");
+    if (row.originalKept) {
+        // A file pinned before it lost the name was written as it stood when its turn began.
+        EXPECT_EQ(ModificationTime(spare / "original").tv_sec,
+                  row.point == TurnPoint::BeforePin ? old : stamped);
+    }
+}
+
+const auto kRowName = [](const ::testing::TestParamInfo<RaceCase>& param) {
+    return param.param.Name();
+};
+INSTANTIATE_TEST_SUITE_P(Engine, TurnRace, ::testing::ValuesIn(AllCases()), kRowName);
+INSTANTIATE_TEST_SUITE_P(Engine, SingleFileRace, ::testing::ValuesIn(AllCases()), kRowName);
 
 }  // namespace
 }  // namespace zv::test
