@@ -1,66 +1,100 @@
 #!/bin/sh
-# Times restamp_dir against find -exec touch and a C utimensat loop on 20,000 empty files, then
-# runs the Google Benchmarks. Usage: bench/compare.sh BUILD_DIR (built beforehand).
-# ZV_BENCH_CPUS=0,1 runs every timed command on those processors only (taskset -c).
+# Times restamp_dir side by side with find -exec touch, the C loop of the calls a sound run needs
+# (open at the turn, fstat, futimens, fstat, close) and a bare utimensat loop, on ext4 and on
+# tmpfs, then runs the Google Benchmarks. Usage: bench/compare.sh BUILD_DIR (built beforehand).
+#   ZV_BENCH_SIZES="20000 200000 1000000"  directory sizes (default 20000)
+#   ZV_BENCH_REPETITIONS=11                 runs of each command, interleaved (default 7)
+#   ZV_BENCH_CPUS=2                         every timed command on those processors (taskset -c)
+#   ZV_BENCH_EXT4=DIR ZV_BENCH_TMPFS=DIR    where the directories go (default $TMPDIR or /tmp, and
+#                                           /dev/shm); a place not of its kind is skipped
+#   ZV_BENCH_GBENCH=0                       leaves out the Google Benchmarks
 set -eu
 
 build=${1:?usage: bench/compare.sh BUILD_DIR}
 tool=$build/bench/restamp_dir
-loop=$build/bench/utimensat_loop
+sound=$build/bench/sound_loop
+bare=$build/bench/utimensat_loop
+timed=$build/bench/timed_run
 gbench=$build/bench/zv_engine_bench
-for program in "$tool" "$loop" "$gbench"; do
+for program in "$tool" "$sound" "$bare" "$timed" "$gbench"; do
     if [ ! -x "$program" ]; then
         echo "compare.sh: $program is missing; build $build first" >&2
         exit 2
     fi
 done
 
-files=${ZV_BENCH_FILES:-20000}
+sizes=${ZV_BENCH_SIZES:-20000}
 repetitions=${ZV_BENCH_REPETITIONS:-7}
 cpus=${ZV_BENCH_CPUS:-}
-work=$(mktemp -d "${TMPDIR:-/tmp}/zv-compare-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-dir=$work/files
-mkdir "$dir"
-(cd "$dir" && seq -f 'f%06g' 1 "$files" | xargs touch)
+places="ext4=${ZV_BENCH_EXT4:-${TMPDIR:-/tmp}} tmpfs=${ZV_BENCH_TMPFS:-/dev/shm}"
+results=$(mktemp -d "${TMPDIR:-/tmp}/zv-compare-XXXXXX")
+work=
+cleanup() {
+    [ -z "$work" ] || rm -rf "$work"
+    rm -rf "$results"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # Every timed run starts from the same older stamp, so each one really writes every file.
 reset_stamps() {
-    "$tool" --date 1999/09/09 --time 09:09:08 "$dir" >/dev/null
+    "$tool" --date 1999/09/09 --time 09:09:08 "$1" >/dev/null
 }
 
-now_ns() { date +%s%N; }
-
-# time_ms NAME COMMAND...: one timed run, its milliseconds appended to $work/NAME
-time_ms() {
-    name=$1
-    shift
-    reset_stamps
-    start=$(now_ns)
-    if [ -n "$cpus" ]; then taskset -c "$cpus" "$@" >/dev/null; else "$@" >/dev/null; fi
-    end=$(now_ns)
-    echo $(( (end - start) / 1000 )) >>"$work/$name"
+# run NAME DIR COMMAND...: one timed run; microseconds and peak KiB appended to $results/NAME
+run() {
+    name=$1 dir=$2
+    shift 2
+    reset_stamps "$dir"
+    if [ -n "$cpus" ]; then
+        taskset -c "$cpus" "$timed" "$@" >>"$results/$name"
+    else
+        "$timed" "$@" >>"$results/$name"
+    fi
 }
 
-median() { sort -n "$work/$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# median NAME COLUMN
+median() { sort -n -k"$2" "$results/$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "Directory of $files empty files, $repetitions repetitions each${cpus:+, on processors $cpus}, median wall time:"
-for _ in $(seq "$repetitions"); do
-    time_ms find find "$dir" -maxdepth 1 -type f -exec touch -m -d '2001-02-03 04:05:06' '{}' +
-    time_ms loop "$loop" "$dir"
-    time_ms tool "$tool" --date 2001/02/03 --time 04:05:06 "$dir"
+echo "Median of $repetitions interleaved runs each${cpus:+, on processors $cpus}; load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-6s %8s %10s %10s %10s %10s %7s %7s %7s %9s\n' fs files "find ms" "sound ms" \
+    "utimes ms" "tool ms" "/find" "/sound" "/utimes" "tool KiB"
+for place in $places; do
+    kind=${place%%=*}
+    base=${place#*=}
+    type=$(stat -f -c %T "$base" 2>/dev/null || echo missing)
+    case "$kind:$type" in
+        ext4:ext2/ext3 | tmpfs:tmpfs) ;;
+        *)
+            echo "$kind: skipped, $base is $type (set ZV_BENCH_$(echo "$kind" | tr a-z A-Z) to a directory on $kind)"
+            continue
+            ;;
+    esac
+    for files in $sizes; do
+        work=$(mktemp -d "$base/zv-compare-XXXXXX")
+        dir=$work/files
+        mkdir "$dir"
+        (cd "$dir" && seq -f 'f%07g' 1 "$files" | xargs touch)
+        rm -f "$results"/*
+        for _ in $(seq "$repetitions"); do
+            run find "$dir" find "$dir" -maxdepth 1 -type f -exec touch -m -d '2001-02-03 04:05:06' '{}' +
+            run sound "$dir" "$sound" "$dir"
+            run bare "$dir" "$bare" "$dir"
+            run tool "$dir" "$tool" --date 2001/02/03 --time 04:05:06 "$dir"
+        done
+        rm -rf "$work"
+        work=
+        awk -v k="$kind" -v n="$files" -v f="$(median find 1)" -v s="$(median sound 1)" \
+            -v b="$(median bare 1)" -v t="$(median tool 1)" -v m="$(median tool 2)" 'BEGIN {
+            printf "%-6s %8d %10.1f %10.1f %10.1f %10.1f %7.2f %7.2f %7.2f %9d\n", k, n, f / 1000,
+                s / 1000, b / 1000, t / 1000, t / f, t / s, t / b, m
+        }'
+    done
 done
+echo "Goals: tool/find at most 1.0 at 20,000 files (ext4 and tmpfs) and at most 0.8 on tmpfs from"
+echo "200,000; tool/sound at most 1.1 everywhere; tool KiB flat in the number of files."
 
-find_us=$(median find)
-loop_us=$(median loop)
-tool_us=$(median tool)
-awk -v f="$find_us" -v l="$loop_us" -v t="$tool_us" 'BEGIN {
-    printf "  find -exec touch  %9.1f ms\n", f / 1000
-    printf "  C utimensat loop  %9.1f ms\n", l / 1000
-    printf "  restamp_dir       %9.1f ms\n", t / 1000
-    printf "restamp_dir / find -exec touch = %.2f (goal at most 0.7)\n", t / f
-    printf "restamp_dir / C loop           = %.2f (goal at most 2)\n", t / l
-}'
-
-echo
-"$gbench"
+if [ "${ZV_BENCH_GBENCH:-1}" != 0 ]; then
+    echo
+    "$gbench"
+fi

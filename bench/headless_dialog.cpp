@@ -4,11 +4,21 @@
 namespace zv::bench {
 
 std::string HeadlessDialog::GetItemText(int id, std::size_t cap) const {
-    const auto it = texts_.find(id);
-    if (it == texts_.end()) {
-        return {};
+    for (const auto& [field, text] : texts_) {
+        if (field == id) {
+            return text.substr(0, cap);
+        }
     }
-    return it->second.substr(0, cap);
+    return {};
+}
+
+std::string& HeadlessDialog::Text(int id) {
+    for (auto& [field, text] : texts_) {
+        if (field == id) {
+            return text;
+        }
+    }
+    return texts_.emplace_back(id, std::string()).second;
 }
 
 int HeadlessDialog::MessageBox(std::string_view text, std::string_view, unsigned) {

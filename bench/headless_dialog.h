@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdio>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dialog.h"
 
@@ -15,7 +16,7 @@ class HeadlessDialog final : public Dialog {
     explicit HeadlessDialog(std::FILE* out) : out_(out) {}
 
     std::string GetItemText(int id, std::size_t cap) const override;
-    void SetItemText(int id, std::string_view text) override { texts_[id] = std::string(text); }
+    void SetItemText(int id, std::string_view text) override { Text(id).assign(text); }
     int MessageBox(std::string_view text, std::string_view caption, unsigned style) override;
 
     void CheckButton(int, bool) override {}
@@ -45,7 +46,9 @@ class HeadlessDialog final : public Dialog {
 
   private:
     std::FILE* out_;
-    std::map<int, std::string> texts_;
+    std::string& Text(int id);
+    // A few fields, looked up often: a short list is quicker than a tree.
+    std::vector<std::pair<int, std::string>> texts_;
 };
 
 }  // namespace zv::bench

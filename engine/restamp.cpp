@@ -1,4 +1,4 @@
-// Re-stamping one file, or every plain file of one directory, through one handle per file.
+// Re-stamping one file, or every plain file of one directory, through one pin per file.
 #include "engine/restamp.h"
 
 #include <string>
@@ -20,20 +20,58 @@ using dosfs::FsStatus;
 constexpr std::size_t kDateFieldCap = 10;
 constexpr std::size_t kTimeFieldCap = 8;
 
+// What the turns of one run share. Their entry texts are taken at every turn, and the same texts
+// give the same answer, so they are checked again only when they differ from the last turn's;
+// the fields need not be shown again what this run last showed them, as nothing else runs in
+// between.
+struct RunMemory {
+    dosfs::LocalTimeCache times;
+    bool checked = false;
+    StampEntry checkedEntry;
+    int checkResult = 0;
+    StampFields checkedFields;
+    bool shown = false;
+    std::string shownDate;
+    std::string shownTime;
+
+    int Check(const StampEntry& entry, StampFields& fields) {
+        if (!checked || entry.newDate != checkedEntry.newDate ||
+            entry.newTime != checkedEntry.newTime || entry.dateText != checkedEntry.dateText ||
+            entry.timeText != checkedEntry.timeText) {
+            checkedEntry = entry;
+            checkResult = ParseStampEntry(entry, checkedFields);
+            checked = true;
+        }
+        fields = checkedFields;
+        return checkResult;
+    }
+
+    void Show(Dialog& dialog, const StampEntry& entry) {
+        if (shown && entry.dateText == shownDate && entry.timeText == shownTime) {
+            return;
+        }
+        dialog.SetItemText(ids::kCurrentDateField, entry.dateText);
+        dialog.SetItemText(ids::kCurrentTimeField, entry.timeText);
+        shownDate = entry.dateText;
+        shownTime = entry.timeText;
+        shown = true;
+    }
+};
+
 // The steps after the open: the handle serves as the existence probe and as the file that is
-// opened for reading, so every file is opened once. The stamp is read through it once the entry
-// is taken, as the file has it then.
-int StampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry) {
+// opened for reading, so every file is pinned once. The stamp merged is the one the file had when
+// its turn began, which the attribute step keeps up to date.
+int StampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry, RunMemory& memory) {
     if (!file.ok() || !file.value.ClearAttributes().ok()) {
         return 0;
     }
     entry.dateText = dialog.GetItemText(ids::kNewDateField, kDateFieldCap);
     entry.timeText = dialog.GetItemText(ids::kNewTimeField, kTimeFieldCap);
     StampFields fields;
-    if (!ParseStampEntry(entry, fields)) {
+    if (!memory.Check(entry, fields)) {
         return 0;
     }
-    const FsResult<dosfs::DosStamp> read = file.value.ReadStamp();
+    const FsResult<dosfs::DosStamp> read = file.value.GetStamp();
     if (!read.ok()) {
         return 0;
     }
@@ -41,47 +79,54 @@ int StampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry) {
     return file.value.SetStamp(ToDosStamp(merged)).ok() ? 1 : 0;
 }
 
-void ShowEntryTexts(Dialog& dialog, const StampEntry& entry) {
-    dialog.SetItemText(ids::kCurrentDateField, entry.dateText);
-    dialog.SetItemText(ids::kCurrentTimeField, entry.timeText);
-}
-
-// A found file is opened at its turn, inside the listed directory and never through a link, so
-// that its change is decided from the file as it stands then. Should it lose its name while it
-// is worked on (removed, or replaced by another file under the name), what the name then holds
-// is what a one-by-one run would have stamped: the name is opened again and that file stamped,
-// and a name that is gone ends the run as a file that cannot be opened would, with the entry
-// texts as they were. The check is made from the status the write read back, since the changes
-// made to a file without a name are seen by nobody.
-int RestampFound(Dialog& dialog, const dosfs::DirectoryFind& find, StampEntry& entry) {
-    const auto open = [&find] {
-        return FileHandle::OpenAt(find.DirectoryFd(), find.Name().c_str(), find.fileSystem());
-    };
+// Stamps the file open() gives, so that the change is decided from the file as it stands then.
+// Should it lose its name while it is worked on (removed, or replaced by another file under the
+// name), what the name then holds is what a one-by-one run would have stamped: the name is opened
+// again and that file stamped, and a name that is gone fails as a file that cannot be opened
+// would, with the entry texts as they were. A file that loses its name a second time fails so
+// too: no success is ever reported for a file that nobody can see. isNamed(file) says whether
+// the name still holds the file just stamped.
+template <class OpenFile, class IsNamed>
+int StampByName(Dialog& dialog, StampEntry& entry, RunMemory& memory, const OpenFile& open,
+                const IsNamed& isNamed) {
     const StampEntry before = entry;
-    FsResult<FileHandle> file = open();
-    if (!StampOpened(dialog, file, entry)) {
-        return 0;
-    }
-    if (!file.value.HasName()) {
-        entry = before;
-        file = open();
-        if (!StampOpened(dialog, file, entry)) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        FsResult<FileHandle> file = open();
+        if (!StampOpened(dialog, file, entry, memory)) {
             return 0;
         }
+        if (isNamed(file.value)) {
+            memory.Show(dialog, entry);
+            return 1;
+        }
+        entry = before;
     }
-    ShowEntryTexts(dialog, entry);
-    return 1;
+    return 0;
+}
+
+// A found file is opened at its turn, inside the listed directory and never through a link. Its
+// name is checked from the status the write read back, since the changes made to a file without
+// a name are seen by nobody.
+int RestampFound(Dialog& dialog, const dosfs::DirectoryFind& find, RunMemory& memory,
+                 StampEntry& entry) {
+    return StampByName(
+        dialog, entry, memory,
+        [&] {
+            return FileHandle::OpenAt(find.DirectoryFd(), find.Name().c_str(), find.fileSystem(),
+                                      dosfs::SystemKernelCalls(), &memory.times);
+        },
+        [](const FileHandle& file) { return file.HasName(); });
 }
 
 }  // namespace
 
+// A single file is held to its name as a found one is; its name may also be a link, so the name
+// is asked which file it names now.
 int RestampFile(Dialog& dialog, std::string_view targetPath, StampEntry& entry) {
-    FsResult<FileHandle> file = FileHandle::Open(targetPath);
-    if (!StampOpened(dialog, file, entry)) {
-        return 0;
-    }
-    ShowEntryTexts(dialog, entry);
-    return 1;
+    RunMemory memory;
+    return StampByName(
+        dialog, entry, memory, [&] { return FileHandle::Open(targetPath); },
+        [&](const FileHandle& file) { return file.IsNamedBy(targetPath); });
 }
 
 int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& entry,
@@ -92,6 +137,7 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
         return 0;
     }
     dosfs::DirectoryFind find;
+    RunMemory memory;
     FsStatus status =
         find.First(pattern, dosfs::attr::kReadOnly | dosfs::attr::kHidden | dosfs::attr::kSystem);
     // A find first that finds nothing, whatever the reason, ends the run with the count 0, as
@@ -105,7 +151,7 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
         }
         targetPath.assign(directory);
         targetPath += find.Name();
-        if (!RestampFound(dialog, find, entry)) {
+        if (!RestampFound(dialog, find, memory, entry)) {
             return 0;
         }
         ++count;

@@ -88,6 +88,24 @@ bool ApplyTimeWord(std::uint16_t time, tm& fields) {
     return true;
 }
 
+// The earliest instant showing both words, which must name a real local time.
+FsResult<timespec> ResolveWords(DosStamp wanted) {
+    tm fields{};
+    if (!ApplyDateWord(wanted.date, fields) || !ApplyTimeWord(wanted.time, fields)) {
+        return {{}, Fail(FsError::NotRepresentable)};
+    }
+    const std::optional<time_t> instant = EarliestInstant(fields);
+    if (!instant) {
+        return {{}, Fail(FsError::NotRepresentable)};
+    }
+    return {{*instant, 0}, {}};
+}
+
+bool IsRealDate(std::uint16_t date) {
+    tm fields{};
+    return ApplyDateWord(date, fields);
+}
+
 }  // namespace
 
 std::optional<DosStamp> PackLocalTime(const timespec& instant) {
@@ -129,6 +147,34 @@ FsResult<timespec> ResolveLocalTime(const timespec& current, DosStamp read, DosS
     result.tv_sec = *instant;
     result.tv_nsec = timeChanged ? 0 : current.tv_nsec;
     return {result, {}};
+}
+
+std::optional<DosStamp> LocalTimeCache::Pack(const timespec& instant) {
+    if (!havePacked_ || packedSecond_ != instant.tv_sec) {
+        packed_ = PackLocalTime(instant);
+        packedSecond_ = instant.tv_sec;
+        havePacked_ = true;
+    }
+    return packed_;
+}
+
+FsResult<timespec> LocalTimeCache::Resolve(const timespec& current, DosStamp read,
+                                           DosStamp wanted) {
+    // A new time word over a real date word fixes every field; a date word left as read is the
+    // file's own date then, the same as the wanted one.
+    if (wanted.time == read.time) {
+        return ResolveLocalTime(current, read, wanted);
+    }
+    if (haveResolved_ && resolvedFor_ == wanted) {
+        return resolved_;
+    }
+    if (!IsRealDate(wanted.date)) {
+        return ResolveLocalTime(current, read, wanted);
+    }
+    resolved_ = ResolveWords(wanted);
+    resolvedFor_ = wanted;
+    haveResolved_ = true;
+    return resolved_;
 }
 
 }  // namespace zv::dosfs

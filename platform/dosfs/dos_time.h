@@ -28,4 +28,21 @@ std::optional<DosStamp> PackLocalTime(const timespec& instant);
 // of a repeated hour the earlier instant is taken.
 FsResult<timespec> ResolveLocalTime(const timespec& current, DosStamp read, DosStamp wanted);
 
+// The two conversions above for a whole directory run, remembering the last answer of each: the
+// files of a run mostly share their second, and wherever a new time word is written the instant
+// depends on the wanted words alone, the same for every file of the run.
+class LocalTimeCache {
+  public:
+    std::optional<DosStamp> Pack(const timespec& instant);
+    FsResult<timespec> Resolve(const timespec& current, DosStamp read, DosStamp wanted);
+
+  private:
+    bool havePacked_ = false;
+    time_t packedSecond_ = 0;
+    std::optional<DosStamp> packed_;
+    bool haveResolved_ = false;
+    DosStamp resolvedFor_;
+    FsResult<timespec> resolved_;
+};
+
 }  // namespace zv::dosfs

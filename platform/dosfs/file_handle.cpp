@@ -1,10 +1,11 @@
-// Opening, attribute clearing and stamp writing through one descriptor per file.
+// Pinning, attribute clearing and stamp writing through one path descriptor per file.
 #include "platform/dosfs/file_handle.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -13,8 +14,14 @@
 namespace zv::dosfs {
 namespace {
 
-// Never blocks on a FIFO or device, never becomes a controlling terminal.
+// A pin opens nothing: no FIFO is joined, no device woken, no terminal taken.
+constexpr int kPinFlags = O_PATH | O_CLOEXEC;
+// The real open of a pinned regular file.
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+bool SameInstant(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 }  // namespace
 
@@ -23,56 +30,108 @@ FileHandle::~FileHandle() {
 }
 
 FileHandle::FileHandle(FileHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : pin_(std::exchange(other.pin_, -1)),
+      opened_(std::exchange(other.opened_, -1)),
       status_(other.status_),
       stamp_(other.stamp_),
       statusReadBack_(other.statusReadBack_),
       kind_(other.kind_),
-      kernel_(other.kernel_) {}
+      kernel_(other.kernel_),
+      times_(other.times_) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
         Close();
-        fd_ = std::exchange(other.fd_, -1);
+        pin_ = std::exchange(other.pin_, -1);
+        opened_ = std::exchange(other.opened_, -1);
         status_ = other.status_;
         stamp_ = other.stamp_;
         statusReadBack_ = other.statusReadBack_;
         kind_ = other.kind_;
         kernel_ = other.kernel_;
+        times_ = other.times_;
     }
     return *this;
 }
 
 void FileHandle::Close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (opened_ >= 0) {
+        ::close(opened_);
+        opened_ = -1;
+    }
+    if (pin_ >= 0) {
+        ::close(pin_);
+        pin_ = -1;
     }
 }
 
-FsResult<FileHandle> FileHandle::Adopt(int fd, const KernelCalls& kernel, FileSystem fileSystem) {
-    if (fd < 0) {
-        return {{}, FromErrno(errno)};
+FsResult<FileHandle> FileHandle::Adopt(int pin, const KernelCalls& kernel, FileSystem fileSystem,
+                                       LocalTimeCache* times) {
+    // Built where it is returned: a handle is large enough for its moves to count in a run.
+    FsResult<FileHandle> result;
+    if (pin < 0) {
+        result.status = FromErrno(errno);
+        return result;
     }
-    FileHandle handle(fd, kernel);
-    if (::fstat(fd, &handle.status_) != 0) {
-        return {{}, FromErrno(errno)};
+    FileHandle& handle = result.value;
+    handle.pin_ = pin;
+    handle.kernel_ = &kernel;
+    handle.times_ = times;
+    if (::fstat(pin, &handle.status_) != 0) {
+        result.status = FromErrno(errno);
+    } else if (!S_ISREG(handle.status_.st_mode)) {
+        result.status = Fail(FsError::NotARegularFile);
+    } else {
+        const uid_t user =
+            fileSystem.user != FileSystem::kUnknownUser ? fileSystem.user : ::geteuid();
+        result.status = handle.CheckReadable(user);
     }
-    if (!S_ISREG(handle.status_.st_mode)) {
-        return {{}, Fail(FsError::NotARegularFile)};
+    if (!result.ok()) {
+        handle.Close();
+        return result;
     }
-    handle.stamp_ = PackLocalTime(handle.status_.st_mtim);
+    handle.stamp_ = handle.Pack(handle.status_.st_mtim);
     // The directory's answer serves every file on its device, which spares each a call; any
     // other file's is sought when first needed, so that a mere probe costs none.
     if (fileSystem.device == handle.status_.st_dev) {
         handle.kind_ = fileSystem.kind;
     }
-    return {std::move(handle), {}};
+    return result;
+}
+
+// What opening the file for reading would answer. The owner's read bit settles it for the owner;
+// anyone else asks the kernel, and where it cannot be asked about a pin the file is opened.
+FsStatus FileHandle::CheckReadable(uid_t user) {
+    if (status_.st_uid == user && (status_.st_mode & S_IRUSR) != 0) {
+        return {};
+    }
+    if (::faccessat(pin_, "", R_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return FromErrno(errno);
+    }
+    return Opened().status;
+}
+
+// The pinned file itself, opened through its descriptor's entry in /proc: never another file
+// that has taken its name since.
+FsResult<int> FileHandle::Opened() {
+    if (opened_ < 0) {
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", pin_);
+        opened_ = ::open(path, kOpenFlags);
+        if (opened_ < 0) {
+            return {-1, FromErrno(errno)};
+        }
+    }
+    return {opened_, {}};
 }
 
 FsKind FileHandle::fsKind() {
-    if (kind_ == FsKind::Unknown && fd_ >= 0) {
-        kind_ = FsKindOf(fd_, *kernel_);
+    if (kind_ == FsKind::Unknown && pin_ >= 0) {
+        const FsResult<int> fd = Opened();
+        kind_ = FsKindOf(fd.ok() ? fd.value : pin_, *kernel_);
     }
     return kind_;
 }
@@ -82,35 +141,63 @@ FsResult<FileHandle> FileHandle::Open(std::string_view path, const KernelCalls& 
         return {{}, status};
     }
     const std::string text(path);
-    return Adopt(::open(text.c_str(), kOpenFlags), kernel, {});
+    return Adopt(::open(text.c_str(), kPinFlags), kernel, {}, nullptr);
 }
 
 FsResult<FileHandle> FileHandle::OpenAt(int dirFd, const char* name, FileSystem fileSystem,
-                                        const KernelCalls& kernel) {
-    return Adopt(::openat(dirFd, name, kOpenFlags | O_NOFOLLOW), kernel, fileSystem);
+                                        const KernelCalls& kernel, LocalTimeCache* times) {
+    return Adopt(::openat(dirFd, name, kPinFlags | O_NOFOLLOW), kernel, fileSystem, times);
 }
 
 bool FileHandle::HasName() const {
-    if (fd_ < 0) {
+    if (pin_ < 0) {
         return false;
     }
     if (statusReadBack_) {
         return status_.st_nlink > 0;
     }
     struct stat now {};
-    return ::fstat(fd_, &now) == 0 && now.st_nlink > 0;
+    return ::fstat(pin_, &now) == 0 && now.st_nlink > 0;
+}
+
+bool FileHandle::IsNamedBy(std::string_view path) const {
+    if (pin_ < 0 || !CheckPath(path).ok()) {
+        return false;
+    }
+    const std::string text(path);
+    struct stat named {};
+    return ::stat(text.c_str(), &named) == 0 && named.st_dev == status_.st_dev &&
+           named.st_ino == status_.st_ino && HasName();
+}
+
+FsStatus FileHandle::ReadStatus() {
+    if (::fstat(pin_, &status_) != 0) {
+        stamp_.reset();
+        statusReadBack_ = false;
+        return FromErrno(errno);
+    }
+    statusReadBack_ = true;
+    return {};
 }
 
 FsStatus FileHandle::ClearDosBits() {
-    const FsResult<bool> cleared = ClearDosAttributes(fd_, fsKind(), *kernel_);
+    const FsKind kind = fsKind();
+    if (kind == FsKind::Plain) {
+        return {};
+    }
+    const FsResult<int> fd = Opened();
+    if (!fd.ok()) {
+        return fd.status;
+    }
+    const FsResult<bool> cleared = ClearDosAttributes(fd.value, kind, *kernel_);
     if (!cleared.ok() || !cleared.value) {
         return cleared.status;
     }
     // A driver may turn a cleared read-only bit into write bits of the mode.
-    if (::fstat(fd_, &status_) != 0) {
-        return FromErrno(errno);
+    if (FsStatus status = ReadStatus(); !status.ok()) {
+        return status;
     }
-    stamp_ = PackLocalTime(status_.st_mtim);
+    stamp_ = Pack(status_.st_mtim);
     return {};
 }
 
@@ -121,16 +208,29 @@ FsStatus FileHandle::ClearAttributes() {
     if ((status_.st_mode & S_IWUSR) != 0) {
         return {};  // a needless chmod could drop the setgid bit
     }
+    const FsResult<int> fd = Opened();
+    if (!fd.ok()) {
+        return fd.status;
+    }
     const mode_t mode = (status_.st_mode & 07777) | S_IWUSR;
-    if (::fchmod(fd_, mode) != 0) {
+    if (::fchmod(fd.value, mode) != 0) {
         return FromErrno(errno);
     }
     status_.st_mode = (status_.st_mode & ~07777) | mode;
     return {};
 }
 
+std::optional<DosStamp> FileHandle::Pack(const timespec& instant) {
+    return times_ != nullptr ? times_->Pack(instant) : PackLocalTime(instant);
+}
+
+FsResult<timespec> FileHandle::Resolve(DosStamp read, DosStamp wanted) {
+    return times_ != nullptr ? times_->Resolve(status_.st_mtim, read, wanted)
+                             : ResolveLocalTime(status_.st_mtim, read, wanted);
+}
+
 FsResult<DosStamp> FileHandle::GetStamp() const {
-    if (fd_ < 0) {
+    if (pin_ < 0) {
         return {{}, Fail(FsError::BadPath)};
     }
     if (!stamp_) {
@@ -139,18 +239,18 @@ FsResult<DosStamp> FileHandle::GetStamp() const {
     return {*stamp_, {}};
 }
 
-FsResult<DosStamp> FileHandle::ReadStamp() {
-    if (fd_ < 0) {
-        return {{}, Fail(FsError::BadPath)};
+// Through the pin where the kernel takes one (since Linux 5.8), else through the opened file.
+FsStatus FileHandle::WriteTimes(const timespec& instant) {
+    const timespec times[2] = {{0, UTIME_OMIT}, instant};
+    int error = kernel_->SetTimes(pin_, times);
+    if (error == EBADF) {
+        const FsResult<int> fd = Opened();
+        if (!fd.ok()) {
+            return fd.status;
+        }
+        error = kernel_->SetTimes(fd.value, times);
     }
-    if (::fstat(fd_, &status_) != 0) {
-        stamp_.reset();
-        statusReadBack_ = false;
-        return {{}, FromErrno(errno)};
-    }
-    statusReadBack_ = true;
-    stamp_ = PackLocalTime(status_.st_mtim);
-    return GetStamp();
+    return FromErrno(error);
 }
 
 FsStatus FileHandle::SetStamp(DosStamp stamp) {
@@ -161,21 +261,19 @@ FsStatus FileHandle::SetStamp(DosStamp stamp) {
     if (read.value == stamp) {
         return {};
     }
-    const FsResult<timespec> instant = ResolveLocalTime(status_.st_mtim, read.value, stamp);
+    const FsResult<timespec> instant = Resolve(read.value, stamp);
     if (!instant.ok()) {
         return instant.status;
     }
-    const timespec times[2] = {{0, UTIME_OMIT}, instant.value};
-    if (int error = kernel_->SetTimes(fd_, times); error != 0) {
-        return FromErrno(error);
+    if (FsStatus status = WriteTimes(instant.value); !status.ok()) {
+        return status;
     }
-    if (::fstat(fd_, &status_) != 0) {
-        stamp_.reset();
-        statusReadBack_ = false;
-        return FromErrno(errno);
+    if (FsStatus status = ReadStatus(); !status.ok()) {
+        return status;
     }
-    statusReadBack_ = true;
-    stamp_ = PackLocalTime(status_.st_mtim);
+    // The instant written shows the words wanted, so only another instant needs converting.
+    stamp_ = SameInstant(status_.st_mtim, instant.value) ? std::optional<DosStamp>(stamp)
+                                                         : Pack(status_.st_mtim);
     const FsResult<DosStamp> written = GetStamp();
     if (!written.ok()) {
         return written.status;

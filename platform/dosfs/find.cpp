@@ -88,6 +88,7 @@ FsStatus DirectoryFind::First(std::string_view pattern, unsigned mask) {
         namePattern_ = std::string(pattern);
     }
     mask_ = mask;
+    matchesAll_ = namePattern_ == "*.*" || namePattern_ == "*";
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return FromErrno(errno);
@@ -137,7 +138,7 @@ bool DirectoryFind::Matches(const dirent& entry) const {
         type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_LNK;
     }
     const bool wanted = type == DT_REG || (type == DT_DIR && (mask_ & attr::kDirectory) != 0);
-    return wanted && MatchesDosPattern(namePattern_, entry.d_name);
+    return wanted && (matchesAll_ || MatchesDosPattern(namePattern_, entry.d_name));
 }
 
 }  // namespace zv::dosfs

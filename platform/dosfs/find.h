@@ -50,6 +50,7 @@ class DirectoryFind {
 
     DIR* dir_ = nullptr;
     std::string namePattern_;
+    bool matchesAll_ = false;  // the pattern matches every name, so no name need be matched
     unsigned mask_ = 0;
     std::string name_;
     FileSystem fileSystem_;

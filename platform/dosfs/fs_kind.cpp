@@ -2,6 +2,7 @@
 #include "platform/dosfs/fs_kind.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -63,7 +64,7 @@ FileSystem FileSystemOf(int dirFd, const KernelCalls& kernel) {
     if (::fstat(dirFd, &status) != 0) {
         return {};
     }
-    return {status.st_dev, FsKindOf(dirFd, kernel)};
+    return {status.st_dev, FsKindOf(dirFd, kernel), ::geteuid()};
 }
 
 bool KeepsWrittenTime(FsKind kind, const timespec& written, const timespec& read) {

@@ -24,6 +24,10 @@ enum class FsKind {
 struct FileSystem {
     dev_t device = 0;
     FsKind kind = FsKind::Unknown;
+    // The user the listing was made as, so that its files need not ask; kUnknownUser asks.
+    uid_t user = kUnknownUser;
+
+    static constexpr uid_t kUnknownUser = static_cast<uid_t>(-1);
 };
 
 // The kind of the file system holding the open file or directory fd: by its type, and for FUSE,

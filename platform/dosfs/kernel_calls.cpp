@@ -1,6 +1,7 @@
 // The real kernel calls behind the seam.
 #include "platform/dosfs/kernel_calls.h"
 
+#include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -46,6 +47,13 @@ class SystemCalls final : public KernelCalls {
         return ::fsetxattr(fd, name, value.data(), value.size(), 0) == 0 ? 0 : errno;
     }
     int SetTimes(int fd, const timespec (&times)[2]) const override {
+        // A path descriptor takes the empty path since Linux 5.8; before, only an open file.
+        if (::utimensat(fd, "", times, AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno != EINVAL) {
+            return errno;
+        }
         return ::futimens(fd, times) == 0 ? 0 : errno;
     }
 };

@@ -25,6 +25,7 @@ class KernelCalls {
     // A value of any other length than four bytes is refused with ERANGE.
     virtual int GetXattrWord(int fd, const char* name, XattrWord& value) const = 0;
     virtual int SetXattrWord(int fd, const char* name, const XattrWord& value) const = 0;
+    // fd may be a path descriptor; EBADF where the kernel takes only an open file.
     virtual int SetTimes(int fd, const timespec (&times)[2]) const = 0;
 };
 

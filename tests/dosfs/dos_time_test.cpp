@@ -156,5 +156,37 @@ TEST(DosTime, DaylightSavingChangesInBerlin) {
     EXPECT_EQ(resolve(Words(2021, 10, 31, 3, 0, 0)).value.tv_sec, Utc(2021, 10, 31, 2, 0, 0));
 }
 
+// A run's cache answers as the plain conversions do, file after file, whatever each file's own
+// instant, and whichever word is kept, changed or out of range.
+TEST(DosTime, ARunsCacheAnswersAsThePlainConversions) {
+    if (!ScopedTimeZone::Available("Europe/Berlin")) {
+        GTEST_SKIP() << "no Europe/Berlin zone data";
+    }
+    const ScopedTimeZone berlin("Europe/Berlin");
+    const timespec files[] = {{Utc(2021, 3, 28, 12), 5}, {Utc(2021, 3, 28, 12), 7},
+                              {Utc(2021, 10, 31, 1), 0}, {Utc(1999, 9, 9, 3, 17, 5), 250},
+                              {Utc(2200, 1, 1), 9},      {Utc(1970, 5, 6, 7, 8, 9), 0},
+                              {Utc(2021, 3, 28, 12), 5}};
+    const DosStamp changes[] = {Words(2001, 2, 3, 4, 5, 6), Words(2021, 3, 28, 2, 30, 0),
+                                Words(2021, 10, 31, 2, 30, 0), Words(2001, 2, 30, 4, 5, 6)};
+    dosfs::LocalTimeCache cache;
+    for (const DosStamp change : changes) {
+        for (const timespec& file : files) {
+            const std::optional<DosStamp> read = PackLocalTime(file);
+            ASSERT_EQ(cache.Pack(file), read);
+            ASSERT_TRUE(read.has_value());
+            // Both words, only the date, only the time, and neither.
+            for (const DosStamp wanted : {change, DosStamp{read->time, change.date},
+                                          DosStamp{change.time, read->date}, *read}) {
+                const auto plain = ResolveLocalTime(file, *read, wanted);
+                const auto cached = cache.Resolve(file, *read, wanted);
+                ASSERT_EQ(cached.status, plain.status) << file.tv_sec << " " << wanted.date;
+                ASSERT_EQ(cached.value.tv_sec, plain.value.tv_sec) << file.tv_sec;
+                ASSERT_EQ(cached.value.tv_nsec, plain.value.tv_nsec) << file.tv_sec;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zv::test

@@ -102,18 +102,61 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"NeitherKeepsAYearAfter2107", 0, 0, Utc(2200, 1, 1), Utc(2200, 1, 1), 123456789}),
     RowName());
 
-// The word whose option is off keeps what the file has once the entry is taken, not what it had
-// when it was opened.
-TEST_F(RestampFileTest, MergesTheStampTheFileHasOnceTheEntryIsTaken) {
+// The file loses its name while it is worked on (the entry is read between its opening and the
+// write): gone, the re-stamp fails as for a missing file; replaced, the file now under the name is
+// the one stamped.
+struct LostNameCase {
+    const char* name;
+    bool viaLink;  // the target is a link, and the link is what changes
+    bool removed;  // else replaced
+};
+
+class LostName : public RestampFileTest, public ::testing::WithParamInterface<LostNameCase> {};
+
+TEST_P(LostName, IsTakenAgainByName) {
+    const LostNameCase& row = GetParam();
+    const time_t old = Utc(1999, 9, 9);
     WriteFile(file);
-    SetModificationTime(file, Utc(2001, 2, 3, 4, 5, 6));
-    MutatingDialog changing(0, [&] { SetModificationTime(file, Utc(2001, 2, 3, 7, 8, 10), 42); });
-    changing.texts[ids::kNewDateField] = "2010/06/07";
-    entry = {1, 0, "", ""};
-    ASSERT_EQ(RestampFile(changing, file, entry), 1);
-    EXPECT_EQ(ModificationTime(file).tv_sec, Utc(2010, 6, 7, 7, 8, 10));
-    EXPECT_EQ(ModificationTime(file).tv_nsec, 42);
+    ::chmod(file.c_str(), 0444);
+    SetModificationTime(file, old);
+    const std::string target = row.viaLink ? dir / "link" : file;
+    ::symlink(file.c_str(), (dir / "link").c_str());
+    WriteFile(dir / "new");
+    ::chmod((dir / "new").c_str(), 0444);
+    SetModificationTime(dir / "new", old);
+    MutatingDialog changing(0, [&] {
+        if (row.removed) {
+            ::unlink(target.c_str());
+        } else if (row.viaLink) {
+            ::unlink(target.c_str());
+            ::symlink((dir / "new").c_str(), target.c_str());
+        } else {
+            ::rename((dir / "new").c_str(), target.c_str());
+        }
+    });
+    changing.texts[ids::kNewDateField] = "2001/02/03";
+    changing.texts[ids::kNewTimeField] = "04:05:06";
+    changing.texts[ids::kCurrentDateField] = "shown";
+    EXPECT_EQ(RestampFile(changing, target, entry), row.removed ? 0 : 1);
+    if (row.removed) {
+        EXPECT_EQ(entry.dateText, "old date");
+        EXPECT_EQ(entry.timeText, "old time");
+        EXPECT_EQ(changing.Text(ids::kCurrentDateField), "shown");
+    } else {
+        const std::string stamped = row.viaLink ? dir / "new" : file;
+        EXPECT_EQ(ModificationTime(stamped).tv_sec, Utc(2001, 2, 3, 4, 5, 6));
+        EXPECT_EQ(Mode(stamped), 0644u);
+        EXPECT_EQ(entry.dateText, "2001/02/03");
+        EXPECT_EQ(changing.Text(ids::kCurrentDateField), "2001/02/03");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engine, LostName,
+                         ::testing::Values(LostNameCase{"Removed", false, true},
+                                           LostNameCase{"Replaced", false, false},
+                                           LostNameCase{"LinkRemoved", true, true},
+                                           LostNameCase{"LinkRetargeted", true, false}),
+                         RowName());
 
 TEST_F(RestampFileTest, AMissingTargetChangesNothing) {
     Type("2001/02/03", "04:05:06");
