@@ -81,7 +81,18 @@ class ChosenFileTest : public testing::Test {
         std::ofstream(std::filesystem::path(dir_.path().toStdString()) / name) << "x";
     }
     std::string Dir() const { return dir_.path().toStdString(); }
+    // A record that takes any path and title the platform allows.
+    OpenFileName Record() {
+        OpenFileName record;
+        record.file = &file_;
+        record.maxFile = 4096;
+        record.fileTitle = &title_;
+        record.maxFileTitle = 256;
+        return record;
+    }
     QTemporaryDir dir_;
+    std::string file_;
+    std::string title_;
 };
 
 TEST_F(ChosenFileTest, ANameShownWithReplacementsIsFoundOnlyWhereItIsOne) {
@@ -96,32 +107,20 @@ TEST_F(ChosenFileTest, ANameShownWithReplacementsIsFoundOnlyWhereItIsOne) {
               std::nullopt);
     EXPECT_EQ(qt::PathBytesOf(QString::fromStdString(Dir() + "/plain.txt")), Dir() + "/plain.txt");
 
-    std::string file;
-    std::string title;
-    OpenFileName record;
-    record.file = &file;
-    record.maxFile = 4096;
-    record.fileTitle = &title;
-    record.maxFileTitle = 256;
+    OpenFileName record = Record();
     EXPECT_FALSE(qt::StoreChosenFile(record, shown));
-    EXPECT_EQ(file, "") << "nothing is written for a name that names two files";
+    EXPECT_EQ(file_, "") << "nothing is written for a name that names two files";
 }
 
 TEST_F(ChosenFileTest, ADirectoryNotInUtf8IsFollowedToo) {
     const std::string sub = Dir() + "/d\xE9";
     ASSERT_TRUE(std::filesystem::create_directory(sub));
     std::ofstream(sub + "/f\xFF") << "x";
-    std::string file;
-    std::string title;
-    OpenFileName record;
-    record.file = &file;
-    record.maxFile = 4096;
-    record.fileTitle = &title;
-    record.maxFileTitle = 256;
+    OpenFileName record = Record();
     ASSERT_TRUE(
         qt::StoreChosenFile(record, QFile::decodeName(QByteArray::fromStdString(sub + "/f\xFF"))));
-    EXPECT_EQ(file, sub + "/f\xFF");
-    EXPECT_EQ(title, "f\xFF");
+    EXPECT_EQ(file_, sub + "/f\xFF");
+    EXPECT_EQ(title_, "f\xFF");
 }
 
 constexpr ControlTemplate kControls[] = {
