@@ -164,7 +164,9 @@ Rect QtDialog::WindowRect() const {
 QMargins QtDialog::ExpectedFrame() const {
     if (!frameAsked_) {
         frameAsked_ = true;
-        OfferFunctions();  // the frame follows what the caption offers
+        if (FramesTold()) {
+            OfferFunctions();  // the frame follows what the caption offers
+        }
         answeredFrame_ =
             ExpectedFrameMargins(window_.get(), Captioned(), !host_.LastFrame().has_value());
     }

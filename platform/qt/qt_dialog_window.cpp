@@ -129,7 +129,7 @@ void QtDialog::ShowNow() {
     }
     OfferFunctions();
     // Hide and show keep the window where it stood.
-    if (!first && hiddenClient_ && FramesTold()) {
+    if (!first && hiddenClient_) {
         window_->setGeometry(*hiddenClient_);
         MoveClientOnX(window_.get(), hiddenClient_->topLeft());
     }
