@@ -13,6 +13,7 @@ import select
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 
 from harness import DEFAULT_TIMEOUT, Failure, socket_answers, step, wait_until
@@ -93,6 +94,49 @@ class LineReader:
         return line.decode().strip()
 
 
+class SessionBus:
+    """A private D-Bus session bus without service activation: what runs on it is started by
+    the scenario, and ended by its pid."""
+
+    def __init__(self, processes, home, log):
+        self.processes = processes
+        self.home = home
+        self.log = log
+        self.address = None
+        self.child = None
+
+    def start(self, base_env):
+        directory = tempfile.mkdtemp(prefix="bus-", dir=self.home)
+        config = os.path.join(directory, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_BUS_CONFIG.format(dir=directory))
+        read_end, write_end = os.pipe()
+        self.child = self.processes.start(
+            ["dbus-daemon", "--config-file", config, "--nofork", f"--print-address={write_end}"],
+            env=base_env, pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log,
+            stderr=self.log)
+        os.close(write_end)
+        self.address = LineReader(read_end).line("the session bus to report its address")
+        os.close(read_end)
+
+    def call(self, argv, address=None):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+               "DBUS_SESSION_BUS_ADDRESS": self.address}
+        bus = ["--address", address] if address else ["--session"]
+        result = subprocess.run(["gdbus", "call"] + bus + argv, env=env, capture_output=True,
+                                text=True, timeout=10)
+        return result.stdout if result.returncode == 0 else ""
+
+    def has_owner(self, name, address=None):
+        return "true" in self.call(
+            ["--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+             "--method", "org.freedesktop.DBus.NameHasOwner", name], address)
+
+    def stop(self):
+        if self.child and self.child.poll() is None:
+            self.child.terminate()
+
+
 class AccessibilityBus:
     """A private D-Bus session with the AT-SPI bus and its registry, as a desktop starts them."""
 
@@ -100,6 +144,7 @@ class AccessibilityBus:
         self.processes = processes
         self.home = home
         self.log = log
+        self.session = SessionBus(processes, home, log)
         self.address = None
         self._env = {}
         self._started = []
@@ -108,16 +153,9 @@ class AccessibilityBus:
         return {**base, "DBUS_SESSION_BUS_ADDRESS": self.address}
 
     def start(self, base_env):
-        config = os.path.join(self.home, "session-bus.conf")
-        with open(config, "w") as f:
-            f.write(SESSION_BUS_CONFIG.format(dir=self.home))
-        read_end, write_end = os.pipe()
-        self._started.append(self.processes.start(
-            ["dbus-daemon", "--config-file", config, "--nofork", f"--print-address={write_end}"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log))
-        os.close(write_end)
-        self.address = LineReader(read_end).line("the session bus to report its address")
-        os.close(read_end)
+        self.session.start(base_env)
+        self.address = self.session.address
+        self._started.append(self.session.child)
         self._env = self.env(base_env)
         self._started.append(self.processes.start(
             [libexec("at-spi-bus-launcher"), "--launch-immediately"], env=self._env,
@@ -127,25 +165,15 @@ class AccessibilityBus:
         self._started.append(self.processes.start(
             [libexec("at-spi2-registryd")], env=self._env,
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log))
-        wait_until(lambda: self._has_owner(a11y, "org.a11y.atspi.Registry"),
+        wait_until(lambda: self.session.has_owner("org.a11y.atspi.Registry", a11y),
                    "the accessibility registry")
         step(f"session bus {self.address}, accessibility bus {a11y}")
 
-    def _call(self, argv):
-        result = subprocess.run(["gdbus", "call"] + argv, env=self._env, capture_output=True,
-                                text=True, timeout=10)
-        return result.stdout if result.returncode == 0 else ""
-
     def _a11y_address(self):
-        match = re.search(r"'([^']+)'", self._call(
-            ["--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+        match = re.search(r"'([^']+)'", self.session.call(
+            ["--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
              "--method", "org.a11y.Bus.GetAddress"]))
         return match.group(1) if match else None
-
-    def _has_owner(self, address, name):
-        return "true" in self._call(
-            ["--address", address, "--dest", "org.freedesktop.DBus", "--object-path",
-             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name])
 
     def stop(self):
         # The launcher's own bus daemon is its child: end it by its pid as well.

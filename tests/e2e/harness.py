@@ -1,4 +1,4 @@
-"""The X session and the person at the keyboard: Xvfb, openbox, xdotool and polling helpers.
+"""The X session and the person at the keyboard: the X display, xdotool and polling helpers.
 
 Every wait polls every 20 ms under a bounded timeout, and every process started here is ended
 by its own process id.
@@ -15,7 +15,6 @@ import time
 
 POLL_INTERVAL = 0.02
 DEFAULT_TIMEOUT = 15.0
-OPENBOX_DEFAULT_CONFIG = "/etc/xdg/openbox/rc.xml"
 
 
 class Failure(Exception):
@@ -90,15 +89,24 @@ class Processes:
 
 
 class XSession:
-    """A private X server with a window manager, driven through the X tools."""
+    """A private X display with a window manager, driven through the X tools."""
 
-    def __init__(self, processes, home, log):
+    def __init__(self, processes, home, runtime_dir, log, window_manager):
         self.processes = processes
         self.home = home
+        self.runtime_dir = runtime_dir
         self.log = log
         self.display = None
+        self.extra_env = {}  # what the window manager's session adds: its bus, XAUTHORITY
+        self.wm = window_manager(self)
 
     def start(self):
+        self.wm.start()
+
+    def stop(self):
+        self.wm.stop()
+
+    def start_xvfb(self):
         read_end, write_end = os.pipe()
         self.processes.start(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
@@ -107,24 +115,6 @@ class XSession:
         os.close(write_end)
         self.display = ":" + self._read_display_number(read_end)
         os.close(read_end)
-        self.processes.start(["openbox", "--sm-disable", "--config-file", self._openbox_config()],
-                             env=self.env(),
-                             stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
-        wait_until(self._window_manager_ready, "openbox to manage the screen")
-        self.run(["xset", "r", "off"])
-
-    def _openbox_config(self):
-        """The packaged configuration without the iconify animation, which moves the frame."""
-        with open(OPENBOX_DEFAULT_CONFIG) as f:
-            text = f.read()
-        text, found = re.subn(r"<animateIconify>\s*yes\s*</animateIconify>",
-                              "<animateIconify>no</animateIconify>", text)
-        if not found:
-            raise Failure(f"no animateIconify setting in {OPENBOX_DEFAULT_CONFIG}")
-        path = os.path.join(self.home, "openbox-rc.xml")
-        with open(path, "w") as f:
-            f.write(text)
-        return path
 
     @staticmethod
     def _read_display_number(fd, timeout=15.0):
@@ -149,6 +139,7 @@ class XSession:
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "LANG": "C.UTF-8",
+            **self.extra_env,
         }
         for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LD_LIBRARY_PATH"):
             if passed in os.environ:
@@ -163,16 +154,21 @@ class XSession:
             raise Failure(f"{' '.join(argv)} failed: {result.stderr.strip()}")
         return result
 
-    def _window_manager_ready(self):
+    def window_manager_ready(self):
         out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
         return "window id" in out
 
     # Windows.
 
     def find_windows(self, pattern, visible_only=True):
+        """Windows titled pattern; visible ones are mapped and not minimised, as some window
+        managers keep a minimised window mapped."""
         argv = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else [])
         out = self.run(argv + ["--name", pattern], check=False).stdout
-        return [int(w) for w in out.split()]
+        found = [int(w) for w in out.split()]
+        if visible_only:
+            found = [w for w in found if "_NET_WM_STATE_HIDDEN" not in self.net_wm_state(w)]
+        return found
 
     def wait_window(self, pattern, timeout=DEFAULT_TIMEOUT):
         found = wait_until(lambda: self.find_windows(pattern), f"a window titled {pattern}",
@@ -249,9 +245,17 @@ class XSession:
         left, right, top, bottom = self.frame_extents(window)
         return x - left, y - top, width + left + right, height + top + bottom
 
+    def wm_state(self, window):
+        """The ICCCM state the window manager gives the window: Normal, Iconic, or None while it
+        is not managed (not yet mapped, or withdrawn)."""
+        match = re.search(r"window state: (\w+)", self.property_text(window, "WM_STATE"))
+        return match.group(1) if match else None
+
     def is_minimised(self, window):
-        rect, state = self.geometry(window)
-        return state != "IsViewable" or "_NET_WM_STATE_HIDDEN" in self.net_wm_state(window)
+        """Iconified by the window manager; a window not yet mapped is not."""
+        if "_NET_WM_STATE_HIDDEN" in self.net_wm_state(window):
+            return True
+        return self.wm_state(window) == "Iconic" and self.geometry(window)[1] != "IsViewable"
 
     def is_shown(self, window):
         return self.geometry(window)[1] == "IsViewable" and \

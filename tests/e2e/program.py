@@ -110,7 +110,7 @@ class Run:
 class World:
     """Temporary directories, the X session and the program's runs of one scenario."""
 
-    def __init__(self, name, root, program, drop_tool, artifacts, options=None):
+    def __init__(self, name, root, program, drop_tool, artifacts, window_manager, options=None):
         self.name = name
         self.options = options  # the command line, for scenarios that need more of it
         self.root = root
@@ -126,7 +126,8 @@ class World:
         os.makedirs(artifacts, exist_ok=True)
         self.x_log_path = os.path.join(artifacts, f"{name}.x.log")
         self.x_log = open(self.x_log_path, "w")
-        self.x = XSession(self.processes, self.home, self.x_log)
+        self.x = XSession(self.processes, self.home, self.runtime_dir, self.x_log,
+                          window_manager)
 
     def make_dir(self, *parts):
         path = os.path.join(self.root, *parts)
@@ -245,6 +246,7 @@ class World:
                 print(f"--- {path}\n{text}")
 
     def close(self):
+        self.x.stop()
         self.processes.stop_all()
         self.x_log.close()
         shutil.rmtree(self.root, ignore_errors=True)

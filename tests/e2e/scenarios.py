@@ -1,7 +1,8 @@
-"""End-to-end scenarios: the built program under Xvfb and openbox, worked with keys and clicks.
+"""End-to-end scenarios: the built program on an X display with a window manager, worked with
+keys and clicks.
 
 Usage: scenarios.py --program P --drop-tool T --artifacts DIR [--cmake C --build-dir B]
-                    [--package DEB] SCENARIO
+                    [--package DEB] [--wm WM] SCENARIO
 Exit status 0 passed, 1 failed, 77 skipped (ZV_SKIP_E2E=1 or no X tools).
 """
 
@@ -19,6 +20,7 @@ import guard_scenarios
 import input_scenarios
 import installed
 import look_scenarios
+import window_managers
 from desktop import SkipScenario
 from harness import Failure, expect, step, wait_until
 from program import (ABOUT_TITLE, CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
@@ -331,8 +333,7 @@ SCENARIOS = {f.__name__: f for f in (
     input_scenarios.SCENARIOS + desktop_scenarios.SCENARIOS + installed.SCENARIOS}
 NEEDS_NO_X = {"no_display", "wayland_session"}
 OWN_DISPLAY = {"wayland_session"}  # starts its own compositor and X server
-X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import", "xclip",
-           "xmessage")
+X_TOOLS = ("xdotool", "xprop", "xwininfo", "xset", "import", "xclip", "xmessage")
 
 
 def on_deadline(signum, frame):
@@ -347,22 +348,28 @@ def main():
     parser.add_argument("--cmake", help="installed_tree: the cmake that installs the build tree")
     parser.add_argument("--build-dir", help="installed_tree: the build tree to install")
     parser.add_argument("--package", help="packaged_program: the .deb to unpack")
+    parser.add_argument("--wm", choices=sorted(window_managers.WINDOW_MANAGERS),
+                        default=window_managers.DEFAULT, help="the window manager to run on")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
+    wm = window_managers.WINDOW_MANAGERS[args.wm]
     needs_x = args.scenario not in NEEDS_NO_X
     opens_display = needs_x or args.scenario in OWN_DISPLAY
     if opens_display and os.environ.get("ZV_SKIP_E2E") == "1":
         print("skipped: ZV_SKIP_E2E=1")
         return SKIP
-    missing = [t for t in X_TOOLS if needs_x and shutil.which(t) is None]
+    missing = [t for t in X_TOOLS + wm.tools if needs_x and shutil.which(t) is None]
     if missing:
         print(f"skipped: missing {' '.join(missing)} (make deps installs them)")
         return SKIP
+    if (needs_x and wm.wayland) or args.scenario in OWN_DISPLAY:
+        window_managers.enter_private_x_sockets([sys.executable] + sys.argv)
     signal.signal(signal.SIGALRM, on_deadline)
     signal.alarm(SCENARIO_DEADLINE)
     root = tempfile.mkdtemp(prefix=f"zv-e2e-{args.scenario}-")
-    world = World(args.scenario, root, os.path.abspath(args.program),
-                  os.path.abspath(args.drop_tool), args.artifacts, options=args)
+    name = args.scenario if args.wm == window_managers.DEFAULT else f"{args.wm}.{args.scenario}"
+    world = World(name, root, os.path.abspath(args.program), os.path.abspath(args.drop_tool),
+                  args.artifacts, wm, options=args)
     try:
         if needs_x:
             world.x.start()
