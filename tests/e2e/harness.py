@@ -300,28 +300,48 @@ class XSession:
             argv += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
         self.run(argv + [path], timeout=20.0)
 
-    def grab(self, crop):
-        """The pixels of a screen rectangle, to compare what two moments showed."""
+    def grab(self, crop, window):
+        """The pixels of a screen rectangle inside window, to compare what two moments showed.
+        Taken from the window itself: the root window of a rootless XWayland has no pixels."""
+        (left, top, _, _), _ = self.geometry(window)
         x, y, w, h = crop
-        result = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
-                                 "+repage", "ppm:-"], env=self.env(), capture_output=True,
-                                timeout=20.0)
+        result = subprocess.run(["import", "-window", str(window), "-crop",
+                                 f"{w}x{h}+{x - left}+{y - top}", "+repage", "ppm:-"],
+                                env=self.env(), capture_output=True, timeout=20.0)
         if result.returncode != 0:
-            raise Failure("import could not grab the screen")
+            raise Failure(f"import could not grab window {window}: {result.stderr.strip()}")
         return result.stdout
 
 
-class DialogWindow:
-    """A dialog on the screen, addressed in the dialog units of its template."""
+# The dialog font's base units in pixels (average character width, height): a template's dialog
+# unit is a quarter of the width and an eighth of the height.
+DIALOG_BASE_UNITS = (7, 13)
 
-    def __init__(self, session, window, units):
+
+class DialogWindow:
+    """A dialog on the screen, addressed in the dialog units of its template: where the controls
+    stand, whatever size the window manager left the client area."""
+
+    def __init__(self, session, window, units, title):
         self.session = session
         self.window = window
         self.units = units  # template width and height in dialog units
+        self._expect_template_size(title)
 
     def to_pixels(self, ux, uy):
-        (_, _, width, height), _ = self.session.geometry(self.window)
-        return round(ux * width / self.units[0]), round(uy * height / self.units[1])
+        return round(ux * DIALOG_BASE_UNITS[0] / 4), round(uy * DIALOG_BASE_UNITS[1] / 8)
+
+    def _expect_template_size(self, title):
+        want = self.to_pixels(*self.units)
+
+        def size():
+            return self.session.geometry(self.window)[0][2:]
+        try:
+            wait_until(lambda: size() == want, f"the {title} to have its template's size",
+                       timeout=3)
+        except Failure:
+            raise Failure(f"the {title}'s client area is {size()[0]}x{size()[1]}, its template "
+                          f"makes {want[0]}x{want[1]}")
 
     def click(self, ux, uy, button=1):
         x, y = self.to_pixels(ux, uy)

@@ -7,7 +7,7 @@ import shutil
 import subprocess
 import time
 
-from harness import DEFAULT_TIMEOUT, DialogWindow, Failure, Processes, XSession, wait_until
+from harness import DEFAULT_TIMEOUT, DialogWindow, Failure, Processes, XSession, step, wait_until
 
 # A fixed zone east of Greenwich, so that a stamp taken in UTC or in the machine's zone shows.
 PROGRAM_TZ = "ZVT-3"
@@ -44,7 +44,7 @@ class MainDialog(DialogWindow):
     """The main dialog's controls at the centres of their template rectangles."""
 
     def __init__(self, session, window):
-        super().__init__(session, window, MAIN_UNITS)
+        super().__init__(session, window, MAIN_UNITS, "main dialog")
 
     def click_file_box(self):
         self.click(93, 13)
@@ -211,6 +211,13 @@ class World:
             main.click_new_time_box()
             main.click_new_time_field()
             self.x.type_into_empty_field(time_text)
+
+    def open_about(self):
+        """The About command's first key, or its second where the window manager takes that."""
+        taken = self.x.wm.takes("ctrl+F2")
+        if taken:
+            step(f"Ctrl+F2 is {taken} here: Ctrl+A")
+        self.x.key("ctrl+a" if taken else "ctrl+F2")
 
     def close_about(self, main_window):
         """OK in the About dialog, which gives the main dialog back with the focus."""

@@ -234,7 +234,7 @@ def about_and_prompts(w):
     old = local_epoch(2010, 6, 15, 13, 37, 42)
     make_file(target, old)
     run, main = w.open_main()
-    w.x.key("ctrl+F2")
+    w.open_about()
     about = w.x.wait_window(ABOUT_TITLE)
     expect(not w.x.is_shown(main.window), "the main dialog stayed visible under About")
     w.x.wait_focus(about)
@@ -273,11 +273,11 @@ def minimised_start(w):
     expect_flags(w.read_ini(), minstart=1)
 
 
-def stable_grab(w, rect, unlike):
+def stable_grab(w, rect, window, unlike):
     """What the rectangle shows once it differs from every picture in unlike and holds still."""
     def settled():
-        first = w.x.grab(rect)
-        return first if first not in unlike and w.x.grab(rect) == first else None
+        first = w.x.grab(rect, window)
+        return first if first not in unlike and w.x.grab(rect, window) == first else None
     return wait_until(settled, "the current-stamp fields to change")
 
 
@@ -290,17 +290,17 @@ def dropped_file(w):
     make_file(second, local_epoch(2010, 6, 15, 13, 37, 42))
     run, main = w.open_main()
     fields = main.current_stamp_rect()
-    empty = w.x.grab(fields)
+    empty = w.x.grab(fields, main.window)
     shown = []
     for path in (first, second):
         w.drop_files(main, path)
-        shown.append(stable_grab(w, fields, [empty] + shown))
+        shown.append(stable_grab(w, fields, main.window, [empty] + shown))
     # Re-stamping the second file with the first one's stamp must show the very same texts.
     w.x.wait_focus(main.window)
     w.enter_stamp(main, "2001/02/03", "04:05:06")
     main.click_restamp()
     w.wait_mtime(second, stamp_a)
-    wait_until(lambda: w.x.grab(fields) == shown[0],
+    wait_until(lambda: w.x.grab(fields, main.window) == shown[0],
                "the current-stamp fields to show what the first drop showed")
     expect(os.stat(first).st_mtime_ns == stamp_a * 10**9, "the first dropped file changed")
     main.click_exit()

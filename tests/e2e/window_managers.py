@@ -47,6 +47,7 @@ class WindowManager:
     wayland = False  # a compositor whose XWayland the program runs on
     tools = ()
     limits = {}  # ICONIFY or KEEP_ON_TOP: why this window manager does not do it
+    taken_keys = {}  # keys the window manager keeps for itself: what it does with them
 
     def __init__(self, session):
         self.session = session  # the XSession the scenario's X tools use
@@ -59,6 +60,10 @@ class WindowManager:
     def limit(self, what):
         """The named limit, for the scenario's story."""
         return f"{self.name} cannot {what}: {self.limits[what]}"
+
+    def takes(self, keys):
+        """Why the window manager keeps keys for itself, or None when the program gets them."""
+        return self.taken_keys.get(keys)
 
     def start(self):
         raise NotImplementedError
@@ -104,11 +109,15 @@ class XWindowManager(WindowManager):
 
     def start(self):
         self.session.start_xvfb()
-        self._start_wm(self.session.env())
+        self._start_wm(self.session.env(XDG_RUNTIME_DIR=self.session.runtime_dir))
         self.session.run(["xset", "r", "off"])
 
     def _start_wm(self, env):
         raise NotImplementedError
+
+    def _env(self):
+        """The desktop session's environment, its bus included."""
+        return self.session.env(XDG_RUNTIME_DIR=self.session.runtime_dir)
 
 
 class Openbox(XWindowManager):
@@ -140,7 +149,7 @@ class Xfwm4(XWindowManager):
     def _start_wm(self, env):
         # Without a session bus xfwm4 waits 16 to 24 s for its settings daemon.
         self._start_bus(env)
-        child = self._spawn(["xfwm4", "--replace", "--sm-client-disable"], self.session.env())
+        child = self._spawn(["xfwm4", "--replace", "--sm-client-disable"], self._env())
         self._wait_ready(child)
 
 
@@ -150,7 +159,7 @@ class MutterX11(XWindowManager):
 
     def _start_wm(self, env):
         self._start_bus(env)
-        child = self._spawn(["mutter", "--x11", "--replace"], self.session.env())
+        child = self._spawn(["mutter", "--x11", "--replace"], self._env())
         self._wait_ready(child)
 
 
@@ -160,14 +169,15 @@ KGLOBALACCEL = "kglobalaccel5"
 class KWinX11(XWindowManager):
     name = "kwin-x11"
     tools = ("Xvfb", "kwin_x11", KGLOBALACCEL, "dbus-daemon")
+    taken_keys = {"ctrl+F2": "KWin's Switch to Desktop 2"}
 
     def _start_wm(self, env):
         self._start_bus(env)
         # KWin's keys (Alt+F4 among them) go through the shortcut daemon; started here rather
         # than by bus activation, so it is ours to end.
-        self._spawn([KGLOBALACCEL], self.session.env())
+        self._spawn([KGLOBALACCEL], self._env())
         wait_until(lambda: self.bus.has_owner("org.kde.kglobalaccel"), "the shortcut daemon")
-        child = self._spawn(["kwin_x11", "--replace"], self.session.env())
+        child = self._spawn(["kwin_x11", "--replace"], self._env())
         self._wait_ready(child)
         # KWin manages the screen before it has read its shortcuts.
         wait_until(lambda: self.bus.has_owner("org.kde.KWin"), "KWin on the session bus")
