@@ -15,6 +15,12 @@ import time
 
 POLL_INTERVAL = 0.02
 DEFAULT_TIMEOUT = 15.0
+SWITCHER_REACH = 6  # windows a person steps through in the window switcher
+
+# What a window manager may be unable to do at all, by the names the scenarios ask for.
+ICONIFY = "iconify"
+KEEP_ON_TOP = "keep on top"
+ACTIVATE_ON_REQUEST = "activate on request"
 
 
 class Failure(Exception):
@@ -98,6 +104,7 @@ class XSession:
         self.log = log
         self.display = None
         self.extra_env = {}  # what the window manager's session adds: its bus, XAUTHORITY
+        self.picture_display = None  # where the screen's picture is taken, when not display
         self.wm = window_manager(self)
 
     def start(self):
@@ -106,10 +113,10 @@ class XSession:
     def stop(self):
         self.wm.stop()
 
-    def start_xvfb(self):
+    def start_xvfb(self, size="1280x1024"):
         read_end, write_end = os.pipe()
         self.processes.start(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         os.close(write_end)
@@ -202,9 +209,21 @@ class XSession:
         return out.stdout if out.returncode == 0 else ""
 
     def activate(self, window):
-        """Asks the window manager to activate window and waits for its focus."""
-        self.run(["xdotool", "windowactivate", str(window)])
-        self.wait_focus(window)
+        """Asks the window manager to activate window and waits for its focus; where it does not
+        act on that request, the person goes to it with the window switcher."""
+        if self.wm.can(ACTIVATE_ON_REQUEST):
+            self.run(["xdotool", "windowactivate", str(window)])
+            self.wait_focus(window)
+            return
+        for presses in range(1, SWITCHER_REACH + 1):
+            step(f"the window switcher, {presses} steps, for window {window}")
+            self.wm.switch_windows(presses)
+            try:
+                self.wait_focus(window, timeout=1)
+                return
+            except Failure:
+                continue
+        raise Failure(f"the window switcher did not reach window {window}")
 
     def focused_window(self):
         out = self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip()
@@ -236,8 +255,22 @@ class XSession:
         return set(re.findall(r"_NET_WM_STATE_\w+", self.property_text(window, "_NET_WM_STATE")))
 
     def frame_extents(self, window):
+        """Left, right, top, bottom of the window manager's frame: as it tells them, or, where
+        it tells none (weston), as its frame window stands around the client, less the margin
+        of invisible shadow that window holds."""
         numbers = re.findall(r"-?\d+", self.property_text(window, "_NET_FRAME_EXTENTS"))
-        return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 0, 0)
+        if len(numbers) >= 4:
+            return tuple(int(n) for n in numbers[:4])
+        tree = self.run(["xwininfo", "-tree", "-id", str(window)], check=False).stdout
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+        if not root or not parent or root.group(1) == parent.group(1):
+            return (0, 0, 0, 0)
+        (x, y, width, height), _ = self.geometry(window)
+        (fx, fy, fwidth, fheight), _ = self.geometry(int(parent.group(1), 16))
+        shadow = self.wm.frame_shadow
+        return (x - fx - shadow, fx + fwidth - x - width - shadow, y - fy - shadow,
+                fy + fheight - y - height - shadow)
 
     def outer_frame(self, window):
         """The window's rectangle on the screen, the window manager's frame included."""
@@ -290,15 +323,15 @@ class XSession:
 
     def click(self, window, x, y, button=1):
         step(f"click {x},{y} in window {window} with button {button}")
-        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
-                  "click", str(button)])
+        (left, top, _, _), _ = self.geometry(window)
+        self.run(["xdotool", "mousemove", str(left + x), str(top + y), "click", str(button)])
 
-    def screenshot(self, path, crop=None):
-        argv = ["import", "-window", "root"]
-        if crop:
-            x, y, w, h = crop
-            argv += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
-        self.run(argv + [path], timeout=20.0)
+    def screenshot(self, path):
+        env = self.env(DISPLAY=self.picture_display) if self.picture_display else self.env()
+        result = subprocess.run(["import", "-window", "root", path], env=env,
+                                capture_output=True, text=True, timeout=20.0)
+        if result.returncode != 0:
+            raise Failure(f"import took no picture: {result.stderr.strip()}")
 
     def grab(self, crop, window):
         """The pixels of a screen rectangle inside window, to compare what two moments showed.

@@ -7,7 +7,8 @@ import shutil
 import subprocess
 import time
 
-from harness import DEFAULT_TIMEOUT, DialogWindow, Failure, Processes, XSession, step, wait_until
+from harness import (DEFAULT_TIMEOUT, ICONIFY, DialogWindow, Failure, Processes,
+                     XSession, step, wait_until)
 
 # A fixed zone east of Greenwich, so that a stamp taken in UTC or in the machine's zone shows.
 PROGRAM_TZ = "ZVT-3"
@@ -211,6 +212,37 @@ class World:
             main.click_new_time_box()
             main.click_new_time_field()
             self.x.type_into_empty_field(time_text)
+
+    def can(self, what):
+        """Whether the window manager does what (ICONIFY, KEEP_ON_TOP, ...); where it cannot,
+        the scenario's story says so."""
+        if self.x.wm.can(what):
+            return True
+        step(self.x.wm.limit(what))
+        return False
+
+    def minimise(self, window, what="the main dialog"):
+        """Minimises window through the window manager, as its caption's button does; False
+        where the window manager cannot iconify."""
+        if not self.can(ICONIFY):
+            return False
+        self.x.run(["xdotool", "windowminimize", str(window)])
+        wait_until(lambda: self.x.is_minimised(window), f"{what} to be minimised")
+        return True
+
+    def restore(self, window, what="the main dialog"):
+        """Restores a minimised window as a task bar does, by activating it."""
+        self.x.run(["xdotool", "windowactivate", str(window)])
+        wait_until(lambda: self.x.is_shown(window), f"{what} to be restored")
+
+    def wait_started_minimised(self, window, what="the main dialog"):
+        """A window the program starts minimised: True once it is; where the window manager
+        cannot iconify, False once it shows."""
+        if not self.can(ICONIFY):
+            wait_until(lambda: self.x.is_shown(window), f"{what} to show")
+            return False
+        wait_until(lambda: self.x.is_minimised(window), f"{what} to start minimised")
+        return True
 
     def open_about(self):
         """The About command's first key, or its second where the window manager takes that."""

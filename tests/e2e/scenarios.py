@@ -22,7 +22,7 @@ import installed
 import look_scenarios
 import window_managers
 from desktop import SkipScenario
-from harness import Failure, expect, step, wait_until
+from harness import KEEP_ON_TOP, Failure, expect, step, wait_until
 from program import (ABOUT_TITLE, CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
                      INIT_ERROR_TITLE, INTRO_TITLE, MAIN_TITLE, World, local_epoch, make_file)
 
@@ -88,8 +88,7 @@ def directory_run(w):
 def second_start(w):
     """A second start brings the minimised first copy forward and ends with status 255."""
     first, main = w.open_main()
-    w.x.run(["xdotool", "windowminimize", str(main.window)])
-    wait_until(lambda: w.x.is_minimised(main.window), "the main dialog to be minimised")
+    w.minimise(main.window)
     step(f"minimised: {w.x.geometry(main.window)} {w.x.net_wm_state(main.window)}")
     elsewhere = w.make_dir("elsewhere")
     second = w.start(cwd=elsewhere)
@@ -134,10 +133,8 @@ def minimise_restore(w):
     w.write_ini("[Flags]\nWINPSAVE=1\n[Position]\nMINX=40\nMINY=60\n")
     run, main = w.open_main()
     before, _ = w.x.geometry(main.window)
-    w.x.run(["xdotool", "windowminimize", str(main.window)])
-    wait_until(lambda: w.x.is_minimised(main.window), "the main dialog to be minimised")
-    w.x.run(["xdotool", "windowactivate", str(main.window)])
-    wait_until(lambda: w.x.is_shown(main.window), "the main dialog to be restored")
+    if w.minimise(main.window):
+        w.restore(main.window)
     w.x.wait_focus(main.window)
     after, _ = w.x.geometry(main.window)
     expect(after == before, f"restored at {after}, was at {before}")
@@ -164,8 +161,7 @@ def saved_placement(w):
         w.continue_intro()
         window = wait_until(lambda: w.x.find_windows(MAIN_TITLE, visible_only=False),
                             "the main dialog to exist")[0]
-        if "MINSTART" in flags:
-            wait_until(lambda: w.x.is_minimised(window), "the main dialog to start minimised")
+        if "MINSTART" in flags and w.wait_started_minimised(window):
             w.x.run(["xdotool", "windowactivate", str(window)])
         window = wait_until(lambda: w.x.find_windows(MAIN_TITLE), "the main dialog to show")[0]
         w.x.wait_focus(window)
@@ -185,7 +181,10 @@ def always_on_top(w):
         # Changing the stacking class may give the dialog a new X window: look it up afresh.
         found = w.x.find_windows(MAIN_TITLE)
         above = len(found) == 1 and ("_NET_WM_STATE_ABOVE" in w.x.net_wm_state(found[0]))
-        return found[0] if above == want and len(found) == 1 else None
+        # Without a topmost layer the dialog must still show and take the keys.
+        return found[0] if (above == want or not keeps_on_top) and len(found) == 1 else None
+
+    keeps_on_top = w.can(KEEP_ON_TOP)
 
     run, main = w.open_main()
     expect(main_with_above(False), "the main dialog started topmost")
@@ -216,7 +215,7 @@ def accelerator_in_entry(w):
 
 
 def close_request(w):
-    """openbox's Alt+F4 close request is ignored by the intro and runs Exit on the main dialog."""
+    """The window manager's Alt+F4 close request is ignored by the intro and runs Exit on the main dialog."""
     run = w.start()
     intro = w.x.wait_window(INTRO_TITLE)
     w.x.wait_focus(intro)
@@ -264,9 +263,8 @@ def minimised_start(w):
     w.continue_intro()
     window = wait_until(lambda: w.x.find_windows(MAIN_TITLE, visible_only=False),
                         "the main dialog to exist")[0]
-    wait_until(lambda: w.x.is_minimised(window), "the main dialog to start minimised")
-    w.x.run(["xdotool", "windowactivate", str(window)])
-    wait_until(lambda: w.x.is_shown(window), "the main dialog to be restored")
+    if w.wait_started_minimised(window):
+        w.restore(window)
     w.x.wait_focus(window)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")

@@ -13,15 +13,13 @@ import shutil
 import subprocess
 
 from desktop import SessionBus, descendants, end_pids
-from harness import Failure, step, wait_until
+from harness import ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP, Failure, step, wait_until
 
 X_SOCKET_DIR = "/tmp/.X11-unix"
+WIDTH, HEIGHT = 1280, 1024  # every session's screen
 OPENBOX_DEFAULT_CONFIG = "/etc/xdg/openbox/rc.xml"
 NAMESPACE_MARK = "ZV_E2E_PRIVATE_X"
 
-# What a window manager cannot do at all, by the name the scenarios ask for.
-ICONIFY = "iconify"
-KEEP_ON_TOP = "keep on top"
 
 
 def enter_private_x_sockets(argv):
@@ -48,6 +46,7 @@ class WindowManager:
     tools = ()
     limits = {}  # ICONIFY or KEEP_ON_TOP: why this window manager does not do it
     taken_keys = {}  # keys the window manager keeps for itself: what it does with them
+    frame_shadow = 0  # invisible margin inside a frame window that tells no _NET_FRAME_EXTENTS
 
     def __init__(self, session):
         self.session = session  # the XSession the scenario's X tools use
@@ -256,17 +255,38 @@ class Weston(Compositor):
 
     name = "weston"
     tools = ("weston", "Xwayland", "Xvfb", "dbus-daemon", "unshare")
-    limits = {ICONIFY: "its X window manager ignores the request to iconify",
-              KEEP_ON_TOP: "its X window manager has no layer above normal windows"}
+    limits = {ICONIFY: "its X window manager ignores the request to iconify a window",
+              KEEP_ON_TOP: "its X window manager has no layer above normal windows",
+              ACTIVATE_ON_REQUEST: "its X window manager ignores _NET_ACTIVE_WINDOW requests; "
+                                   "only a click gives a window the focus"}
+    frame_shadow = 32  # its theme's shadow margin
 
     def _start_compositor(self, env):
-        self.session.start_xvfb()
+        self.session.start_xvfb(f"{WIDTH + 20}x{HEIGHT + 20}")
         self._host = self.session.display
         self.log_path = os.path.join(self.session.home, "weston.log")
         return self._spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config",
-                            "--width=1280", "--height=1024", f"--socket={self.socket}",
+                            f"--width={WIDTH}", f"--height={HEIGHT}", f"--socket={self.socket}",
                             f"--log={self.log_path}", "--xwayland"],
                            {**env, "DISPLAY": self._host})
+
+    def start(self):
+        super().start()
+        # What weston shows is its window on the Xvfb (the root of a rootless XWayland has no
+        # pixels).
+        self.session.picture_display = self._host
+
+    def switch_windows(self, presses):
+        """Super+Tab, Tab... through weston's own seat, which keys and clicks simulated on
+        XWayland do not reach: the focus moves only so. The pointer comes in from outside
+        weston's window on the Xvfb, as weston follows it only from its entry."""
+        env = self.session.env(DISPLAY=self._host)
+        tabs = [arg for _ in range(presses) for arg in ("key", "Tab")]
+        for argv in (["mousemove", str(WIDTH + 10), str(HEIGHT + 10)],
+                     ["mousemove", str(WIDTH // 2), str(HEIGHT - 20)],
+                     ["keydown", "super"] + tabs + ["keyup", "super"]):
+            subprocess.run(["xdotool"] + argv, env=env, capture_output=True, timeout=10,
+                           check=True)
 
     def _own_x_numbers(self):
         return (int(self._host[1:]),)
