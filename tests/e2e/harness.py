@@ -378,6 +378,11 @@ class DialogWindow:
 
     def click(self, ux, uy, button=1):
         x, y = self.to_pixels(ux, uy)
+        (_, _, width, height), _ = self.session.geometry(self.window)
+        if not (0 <= x < width and 0 <= y < height):
+            raise Failure(f"the control at {x},{y} lies outside the client area, now "
+                          f"{width}x{height} (its template makes "
+                          f"{'x'.join(map(str, self.to_pixels(*self.units)))})")
         self.session.click(self.window, x, y, button)
 
     def screen_rect(self, ux, uy, uw, uh):
