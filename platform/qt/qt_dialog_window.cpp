@@ -10,7 +10,9 @@
 
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/file_drop.h"
+#include "platform/qt/frame_extents.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/window_hints.h"
 
 namespace zv::qt {
 
@@ -56,6 +58,9 @@ void QtDialog::Show(ShowCommand command) {
     switch (command) {
         case ShowCommand::Hide:
             showPending_ = false;
+            if (window_->isVisible() && !AwaitsMapping()) {
+                hiddenClient_ = window_->geometry();
+            }
             window_->hide();
             break;
         case ShowCommand::Show:
@@ -108,18 +113,37 @@ void QtDialog::ShowPendingNow() {
     }
 }
 
+// What the caption offers follows the template: its minimise box, and a close where a close
+// request means something (the main dialog's Exit; a window manager may take Alt+F4 for it).
+void QtDialog::OfferFunctions() const {
+    OfferToWindowManager(window_.get(),
+                         {.minimize = (template_.style & ws::kMinimizeBox) != 0,
+                          .close = (template_.style & ws::kSysMenu) != 0 || closeCommand_ != 0});
+}
+
 void QtDialog::ShowNow() {
     const bool first = !mappedOnce_;
     if (first) {
         mappedOnce_ = true;
         mappedAt_ = window_->pos();
     }
+    OfferFunctions();
+    // Hide and show keep the window where it stood.
+    if (!first && hiddenClient_ && FramesTold()) {
+        window_->setGeometry(*hiddenClient_);
+        MoveClientOnX(window_.get(), hiddenClient_->topLeft());
+    }
+    hiddenClient_.reset();
     window_->show();
     if (first) {
         // Learnt while the frame is where it was asked to be, for this window and the next.
         WhenMapped([this] {
-            if (MeasuredOnX()) {
-                FrameMargins();
+            if (!window_->isVisible() || AwaitsMapping()) {
+                return;
+            }
+            const QMargins frame = FrameMargins();
+            if (!MeasuredOnX() && Captioned() && !frame.isNull()) {
+                host_.SetLastFrame(frame);
             }
         });
     }
@@ -153,6 +177,7 @@ void QtDialog::SetTopmost(bool topmost) {
     window_->overrideWindowFlags(flags);
     if (QWindow* handle = window_->windowHandle()) {
         handle->setFlags(flags);
+        OfferFunctions();  // Qt has written its own hints anew
     }
 }
 

@@ -13,7 +13,7 @@ struct MarginsCase {
     const char* name;
     qt::XPlacement placed;
     std::optional<QPoint> mappedAt;
-    QMargins visible;
+    std::optional<QMargins> visible;
 };
 
 class FrameMarginsTest : public testing::TestWithParam<MarginsCase> {};
@@ -31,26 +31,32 @@ INSTANTIATE_TEST_SUITE_P(
         MarginsCase{"ShadowAroundTheFrame",
                     {{156, 117, 508, 297}, {118, 58, 584, 394}},
                     QPoint(150, 90),
-                    {6, 27, 6, 6}},
+                    QMargins(6, 27, 6, 6)},
         // The frame's own corner where it was asked: nothing to leave out.
         MarginsCase{"FrameWhereAsked",
                     {{151, 112, 508, 297}, {150, 90, 510, 320}},
                     QPoint(150, 90),
-                    {1, 22, 1, 1}},
+                    QMargins(1, 22, 1, 1)},
         // Placed elsewhere by the manager: the distance says nothing of the frame.
         MarginsCase{"PlacedElsewhere",
                     {{406, 317, 508, 297}, {400, 290, 520, 330}},
                     QPoint(150, 90),
-                    {6, 27, 6, 6}},
+                    std::nullopt},
         MarginsCase{"AskedBeyondTheClient",
                     {{156, 117, 508, 297}, {118, 58, 584, 394}},
                     QPoint(160, 90),
-                    {38, 59, 38, 38}},
+                    std::nullopt},
+        // A compositor's own place for a dialog, its shadow's corner at 32,32.
+        MarginsCase{"PlacedByTheCompositor",
+                    {{70, 91, 420, 308}, {32, 32, 496, 405}},
+                    QPoint(430, 341),
+                    std::nullopt},
         MarginsCase{"NeverAsked",
                     {{156, 117, 508, 297}, {118, 58, 584, 394}},
                     std::nullopt,
-                    {38, 59, 38, 38}},
-        MarginsCase{"NoFrame", {{150, 90, 508, 297}, {150, 90, 508, 297}}, QPoint(150, 90), {}}),
+                    QMargins(38, 59, 38, 38)},
+        MarginsCase{
+            "NoFrame", {{150, 90, 508, 297}, {150, 90, 508, 297}}, QPoint(150, 90), QMargins()}),
     [](const testing::TestParamInfo<MarginsCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
