@@ -11,12 +11,11 @@ import os
 import re
 import select
 import signal
-import socket
 import subprocess
 import tempfile
 import time
 
-from harness import DEFAULT_TIMEOUT, Failure, socket_answers, step, wait_until
+from harness import DEFAULT_TIMEOUT, Failure, step, wait_until
 from png_pixels import Picture
 
 ATSPI_PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
@@ -225,25 +224,6 @@ class AccessibilityBus:
             raise Failure(f"{error}; AT-SPI shows {seen}")
 
 
-def hold_used_x_displays(highest=64):
-    """Listening abstract sockets for the X display numbers whose socket file answers although
-    their abstract socket is free here."""
-    held = []
-    for number in range(highest):
-        abstract = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        try:
-            abstract.bind(f"\0/tmp/.X11-unix/X{number}")
-        except OSError:  # in use here: weston passes over it anyway
-            abstract.close()
-            continue
-        if not socket_answers(f"/tmp/.X11-unix/X{number}"):
-            abstract.close()
-            continue
-        abstract.listen(1)
-        held.append(abstract)
-    return held
-
-
 class WestonSession:
     """A headless Weston compositor; with xwayland, an X server beside it."""
 
@@ -258,46 +238,10 @@ class WestonSession:
         self.display = None
         self._child = None
 
-    def start(self, attempts=3):
-        for _ in range(attempts):
-            # Weston takes the lowest display number without a lock file whose abstract socket
-            # is free, but an X server started with -displayfd keeps no lock file, and one in
-            # another network namespace no abstract socket here: weston would take its number
-            # and its socket file. Holding the abstract sockets of the numbers in use makes
-            # weston pass over them.
-            held = hold_used_x_displays()
-            try:
-                self._start_once()
-                westons = not self.xwayland or self._x_is_westons()
-            finally:
-                for sock in held:
-                    sock.close()
-            if westons:
-                step(f"weston on {self.socket}" +
-                     (f", XWayland on {self.display}" if self.display else ""))
-                return
-            step(f"{self.display} is another X server's; starting weston again")
-            self.stop()
-        raise Failure(f"weston's XWayland display was taken {attempts} times")
-
-    def _x_is_westons(self):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display}
-
-        def wm_name():
-            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                                   capture_output=True, text=True, timeout=10).stdout
-            match = re.search(r"window id # (0x[0-9a-f]+)", check)
-            if not match:
-                return None
-            named = subprocess.run(["xprop", "-id", match.group(1), "_NET_WM_NAME"], env=env,
-                                   capture_output=True, text=True, timeout=10).stdout
-            return named if " = " in named else None
-        # The first client starts XWayland, whose window manager then announces itself.
-        name = wait_until(lambda: wm_name() or None, f"a window manager on {self.display}")
-        if "Weston WM" not in name:
-            step(f"{self.display} has the window manager {name.strip()}")
-            return False
-        return True
+    def start(self):
+        # The scenario runs in X sockets of its own, so weston's XWayland display is its own.
+        self._start_once()
+        step(f"weston on {self.socket}" + (f", XWayland on {self.display}" if self.display else ""))
 
     def _start_once(self):
         self.socket = f"zv-wayland-{os.getpid()}-{time.monotonic_ns()}"
