@@ -9,6 +9,7 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              ntfs-3g attr \
              dpkg-dev fakeroot file groff-base desktop-file-utils appstream lintian \
              weston xwayland qt6-wayland dbus-daemon libglib2.0-bin at-spi2-core \
+             xfwm4 mutter kwin-x11 kwin-wayland kwin-style-breeze libkf5globalaccel-bin \
              python3-pyatspi
 SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
 

@@ -2,7 +2,7 @@
 
 import time
 
-from harness import Failure, expect, step, wait_until
+from harness import ICONIFY, KEEP_ON_TOP, Failure, expect, step, wait_until
 from program import ABOUT_TITLE, INTRO_TITLE, MAIN_TITLE
 
 SCREEN = (1280, 1024)  # the harness's Xvfb screen
@@ -33,13 +33,16 @@ def centred_frames(w):
     w.write_ini("[Flags]\nWINPSAVE=1\n")
     run = w.start()
     intro = w.x.wait_window(INTRO_TITLE)
-    expect(w.x.frame_extents(intro)[2] > 0, "openbox drew no caption on the intro")
+    try:
+        wait_until(lambda: w.x.frame_extents(intro)[2] > 0, "a caption on the intro", timeout=3)
+    except Failure:
+        raise Failure("the window manager drew no caption on the intro")
     wait_centred(w, intro, "intro")
     w.continue_intro()
     main = w.x.wait_window(MAIN_TITLE)
     w.x.wait_focus(main)
     main_frame = wait_centred(w, main, "main dialog")
-    w.x.key("ctrl+F2")
+    w.open_about()
     about = w.x.wait_window(ABOUT_TITLE)
     w.x.wait_focus(about)
     wait_centred(w, about, "About dialog")
@@ -53,10 +56,12 @@ def centred_frames(w):
 
 def minimise_undone(w, window, name):
     """A minimise the window manager does to a dialog without a minimise box is undone."""
+    w.can(ICONIFY)  # where it cannot, the dialog must still show and take the keys
     w.x.run(["xdotool", "windowminimize", str(window)])
     try:
-        wait_until(lambda: w.x.is_minimised(window), f"openbox to minimise the {name}", timeout=1)
-        step(f"openbox minimised the {name}")
+        wait_until(lambda: w.x.is_minimised(window), f"the window manager to minimise the {name}",
+                   timeout=1)
+        step(f"the window manager minimised the {name}")
     except Failure:
         step(f"the {name} was back before it was seen minimised")
     wait_until(lambda: w.x.is_shown(window), f"the {name} to be shown again")
@@ -74,7 +79,7 @@ def no_minimise_box(w):
     w.continue_intro()
     main = w.x.wait_window(MAIN_TITLE)
     w.x.wait_focus(main)
-    w.x.key("ctrl+F2")
+    w.open_about()
     about = w.x.wait_window(ABOUT_TITLE)
     w.x.wait_focus(about)
     minimise_undone(w, about, "About dialog")
@@ -96,7 +101,7 @@ def start_state(w, top, minstart):
     run = w.start()
     w.continue_intro()
     wait_until(lambda: the_main_window(w, False), f"{case}: the main dialog to exist")
-    if minstart:
+    if minstart and w.can(ICONIFY):
         def minimised():
             found = the_main_window(w, False)
             return found if found is not None and w.x.is_minimised(found) else None
@@ -109,6 +114,10 @@ def start_state(w, top, minstart):
     w.x.wait_focus(window)
     def above():
         return "_NET_WM_STATE_ABOVE" in w.x.net_wm_state(window)
+    if top and not w.can(KEEP_ON_TOP):
+        w.x.key("ctrl+x")
+        expect(run.wait_exit() == 0, f"{case}: Exit did not end the program with status 0")
+        return
     try:
         wait_until(lambda: above() == bool(top), f"{case}: the stacking to settle")
     except Failure:
