@@ -73,6 +73,13 @@ class WindowManager:
         self.session.extra_env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
 
     def _spawn(self, argv, env):
+        # The desktop keeps its caches and settings (shader caches, shortcuts) in a home of its
+        # own, so that what the program writes into its home folder is the program's alone.
+        home = self.session.home.rstrip("/") + ".desktop"
+        os.makedirs(home, exist_ok=True)
+        env = {**env, "HOME": home, "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+               "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+               "XDG_DATA_HOME": os.path.join(home, ".local", "share")}
         child = self.session.processes.start(argv, env=env, stdin=subprocess.DEVNULL,
                                              stdout=self.session.log, stderr=self.session.log)
         self._children.append(child)
