@@ -351,6 +351,9 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     wm = window_managers.WINDOW_MANAGERS[args.wm]
+    if args.scenario in NEEDS_NO_X and args.wm != window_managers.DEFAULT:
+        parser.error(f"{args.scenario} runs without a window manager: list it in "
+                     "ZV_E2E_WITHOUT_WM of tests/e2e/CMakeLists.txt")
     needs_x = args.scenario not in NEEDS_NO_X
     opens_display = needs_x or args.scenario in OWN_DISPLAY
     if opens_display and os.environ.get("ZV_SKIP_E2E") == "1":
