@@ -239,8 +239,12 @@ class WestonSession:
         self._child = None
 
     def start(self):
-        # The scenario runs in X sockets of its own, so weston's XWayland display is its own.
+        # The scenario runs in X sockets of its own, so weston's XWayland display is its own;
+        # its first client starts XWayland, which then must be up before the session's parts
+        # that look for an X display at start-up (the accessibility registry).
         self._start_once()
+        if self.xwayland and not self._x_is_westons():
+            raise Failure(f"{self.display} is not weston's XWayland")
         step(f"weston on {self.socket}" + (f", XWayland on {self.display}" if self.display else ""))
 
     def _start_once(self):
