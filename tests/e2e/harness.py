@@ -300,6 +300,11 @@ class XSession:
         step(f"key {' '.join(keys)}")
         self.run(["xdotool", "key", "--delay", "40"] + list(keys))
 
+    def wm_key(self, *keys):
+        """Keys the window manager acts on, and the time it may take to act."""
+        self.key(*keys)
+        time.sleep(self.wm.shortcut_delay)
+
     def type_text(self, text):
         step(f"type {text!r}")
         self.run(["xdotool", "type", "--delay", "40", "--", text])

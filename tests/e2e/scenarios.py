@@ -219,10 +219,10 @@ def close_request(w):
     run = w.start()
     intro = w.x.wait_window(INTRO_TITLE)
     w.x.wait_focus(intro)
-    w.x.key("alt+F4")
+    w.x.wm_key("alt+F4")
     w.x.wait_focus(intro)
     w.open_main(run)  # the intro still answers Continue
-    w.x.key("alt+F4")
+    w.x.wm_key("alt+F4")
     expect(run.wait_exit() == 0, "the close request did not end the program with status 0")
     expect_flags(w.read_ini())
 

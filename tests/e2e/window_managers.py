@@ -47,6 +47,7 @@ class WindowManager:
     limits = {}  # ICONIFY or KEEP_ON_TOP: why this window manager does not do it
     taken_keys = {}  # keys the window manager keeps for itself: what it does with them
     frame_shadow = 0  # invisible margin inside a frame window that tells no _NET_FRAME_EXTENTS
+    shortcut_delay = 0.0  # seconds a key of the window manager's own may take to act
 
     def __init__(self, session):
         self.session = session  # the XSession the scenario's X tools use
@@ -169,6 +170,9 @@ class KWinX11(XWindowManager):
     name = "kwin-x11"
     tools = ("Xvfb", "kwin_x11", KGLOBALACCEL, "dbus-daemon")
     taken_keys = {"ctrl+F2": "KWin's Switch to Desktop 2"}
+    # Its keys go to the shortcut daemon and come back over the bus: on a busy machine a close
+    # request from Alt+F4 may land on the window a key pressed right after it brought up.
+    shortcut_delay = 1.0
 
     def _start_wm(self, env):
         self._start_bus(env)
