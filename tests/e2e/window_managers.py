@@ -21,7 +21,6 @@ OPENBOX_DEFAULT_CONFIG = "/etc/xdg/openbox/rc.xml"
 NAMESPACE_MARK = "ZV_E2E_PRIVATE_X"
 
 
-
 def enter_private_x_sockets(argv):
     """Runs argv again in new mount and network namespaces with an empty X socket directory;
     returns only inside them (when the mark is set)."""
@@ -44,7 +43,7 @@ class WindowManager:
     name = None
     wayland = False  # a compositor whose XWayland the program runs on
     tools = ()
-    limits = {}  # ICONIFY or KEEP_ON_TOP: why this window manager does not do it
+    limits = {}  # ICONIFY, KEEP_ON_TOP, ACTIVATE_ON_REQUEST: why it does not do that
     taken_keys = {}  # keys the window manager keeps for itself: what it does with them
     frame_shadow = 0  # invisible margin inside a frame window that tells no _NET_FRAME_EXTENTS
     shortcut_delay = 0.0  # seconds a key of the window manager's own may take to act
