@@ -320,13 +320,14 @@ std::optional<QMargins> ExpectedFrameMargins(QWidget* window, bool captioned, bo
     if (display == nullptr || window == nullptr) {
         return std::nullopt;
     }
-    const auto id = static_cast<::Window>(window->winId());
+    // The window is made on X only to be asked about: made before its first placement, Qt
+    // would place it otherwise under a manager that tells nothing.
     std::optional<QMargins> told;
     if (WindowManagerOffers(display, XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False))) {
-        told = Requested(display, id);
+        told = Requested(display, static_cast<::Window>(window->winId()));
     } else if (mayProbe &&
                WindowManagerOffers(display, XInternAtom(display, "_NET_FRAME_EXTENTS", False))) {
-        told = Probed(display, id);
+        told = Probed(display, static_cast<::Window>(window->winId()));
     }
     if (told && captioned && told->isNull()) {
         return std::nullopt;

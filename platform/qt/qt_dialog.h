@@ -123,6 +123,7 @@ class QtDialog final : public Dialog {
     void ShowSoon();
     void ShowPendingNow();
     void ShowNow();
+    void GrowAboutMiddle(QMargins guess, QMargins frame);
     bool AwaitsMapping() const;
     bool Unframed() const;
     void PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const;
@@ -175,6 +176,8 @@ class QtDialog final : public Dialog {
     // Where the manager tells frames, the program places the client inside the frame it knows.
     mutable std::optional<bool> framesTold_;
     mutable std::optional<QMargins> learntFrame_;
+    // Last placed, before it was mapped, by its corner alone.
+    mutable bool movedOnGuess_ = false;
 };
 
 }  // namespace zv::qt

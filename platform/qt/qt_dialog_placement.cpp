@@ -79,7 +79,11 @@ void QtDialog::LearnFrame(const XPlacement& placed) const {
 // keeps the client where it is put (Qt would otherwise leave it to the frame Qt last saw, and
 // a manager maps a window shown again where its frame's corner was).
 void QtDialog::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const {
-    const QMargins frame = Unframed() || !window_->isVisible() ? ExpectedFrame() : FrameMargins();
+    const bool expected = Unframed() || !window_->isVisible();
+    const QMargins frame = expected ? ExpectedFrame() : FrameMargins();
+    if (expected && (at || size)) {
+        movedOnGuess_ = !size;
+    }
     if (size) {
         window_->setFixedSize(std::max(size->width() - frame.left() - frame.right(), 1),
                               std::max(size->height() - frame.top() - frame.bottom(), 1));
@@ -164,7 +168,9 @@ Rect QtDialog::WindowRect() const {
 QMargins QtDialog::ExpectedFrame() const {
     if (!frameAsked_) {
         frameAsked_ = true;
-        OfferFunctions();  // the frame follows what the caption offers
+        if (FramesTold()) {
+            OfferFunctions();  // the frame follows what the caption offers
+        }
         answeredFrame_ =
             ExpectedFrameMargins(window_.get(), Captioned(), !host_.LastFrame().has_value());
     }

@@ -123,13 +123,15 @@ void QtDialog::OfferFunctions() const {
 
 void QtDialog::ShowNow() {
     const bool first = !mappedOnce_;
+    const QMargins guess = first ? ExpectedFrame() : QMargins();
     if (first) {
         mappedOnce_ = true;
-        mappedAt_ = window_->pos();
+        mappedAt_ = FramesTold() ? window_->geometry().topLeft() - QPoint(guess.left(), guess.top())
+                                 : window_->pos();
     }
     OfferFunctions();
     // Hide and show keep the window where it stood.
-    if (!first && hiddenClient_ && FramesTold()) {
+    if (!first && hiddenClient_) {
         window_->setGeometry(*hiddenClient_);
         MoveClientOnX(window_.get(), hiddenClient_->topLeft());
     }
@@ -137,7 +139,7 @@ void QtDialog::ShowNow() {
     window_->show();
     if (first) {
         // Learnt while the frame is where it was asked to be, for this window and the next.
-        WhenMapped([this] {
+        WhenMapped([this, guess] {
             if (!window_->isVisible() || AwaitsMapping()) {
                 return;
             }
@@ -145,8 +147,25 @@ void QtDialog::ShowNow() {
             if (!MeasuredOnX() && Captioned() && !frame.isNull()) {
                 host_.SetLastFrame(frame);
             }
+            if (movedOnGuess_ && frame != guess) {
+                GrowAboutMiddle(guess, frame);
+            }
         });
     }
+}
+
+// A window placed before it was mapped, by its corner alone, was placed with the frame it was
+// expected to get (as centring places it). A frame measured otherwise grows or shrinks the
+// outer rectangle evenly about its middle, so a centred window stays centred.
+void QtDialog::GrowAboutMiddle(QMargins guess, QMargins frame) {
+    movedOnGuess_ = false;
+    if (!mappedAt_) {
+        return;
+    }
+    const QSize client = window_->size();
+    const QPoint middle = QRect(*mappedAt_, client.grownBy(guess)).center();
+    const QSize outer = client.grownBy(frame);
+    PlaceFrame(middle - QPoint((outer.width() - 1) / 2, (outer.height() - 1) / 2), std::nullopt);
 }
 
 void QtDialog::FocusWindow() {

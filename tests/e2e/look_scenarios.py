@@ -1,9 +1,11 @@
 """Scenarios about where the dialogs stand and how they show: centring, minimising, start-up."""
 
+import os
 import time
 
 from harness import ICONIFY, KEEP_ON_TOP, Failure, expect, step, wait_until
-from program import ABOUT_TITLE, INTRO_TITLE, MAIN_TITLE
+from program import (ABOUT_TITLE, CONFIRM_TITLE, DIRECTORY_DIALOG_TITLE, INTRO_TITLE, MAIN_TITLE,
+                     MainDialog, make_file)
 
 SCREEN = (1280, 1024)  # the harness's Xvfb screen
 
@@ -47,6 +49,18 @@ def centred_frames(w):
     w.x.wait_focus(about)
     wait_centred(w, about, "About dialog")
     w.close_about(main)
+    # About hides the main dialog and shows it again: it comes back where it stood, each time.
+    for round_number in (1, 2, 3):
+        what = f"the main dialog after About, round {round_number}"
+        try:
+            wait_until(lambda: w.x.outer_frame(main) == main_frame, f"{what} to stand still",
+                       timeout=3)
+        except Failure:
+            raise Failure(f"{what} stands at {w.x.outer_frame(main)}, before at {main_frame}")
+        if round_number < 3:
+            w.open_about()
+            w.x.wait_focus(w.x.wait_window(ABOUT_TITLE))
+            w.close_about(main)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
     ini = w.read_ini()
@@ -71,7 +85,8 @@ def minimise_undone(w, window, name):
 
 
 def no_minimise_box(w):
-    """Neither the intro nor About, which have no minimise box, stays minimised."""
+    """No dialog without a minimise box stays minimised: the intro, About, the file dialog and
+    the question."""
     run = w.start()
     intro = w.x.wait_window(INTRO_TITLE)
     w.x.wait_focus(intro)
@@ -84,6 +99,22 @@ def no_minimise_box(w):
     w.x.wait_focus(about)
     minimise_undone(w, about, "About dialog")
     w.close_about(main)
+    # Qt's own windows have no minimise box either; minimised, a box would take the main dialog
+    # along and leave nothing on the screen.
+    make_file(os.path.join(w.workdir, "some.txt"), 0)
+    dialog = MainDialog(w.x, main)
+    dialog.click_directory_box()
+    file_dialog = w.x.wait_window(DIRECTORY_DIALOG_TITLE)
+    w.x.wait_focus(file_dialog)
+    minimise_undone(w, file_dialog, "file dialog")
+    w.choose_in_file_dialog(DIRECTORY_DIALOG_TITLE, os.path.join(w.workdir, "some.txt"), dialog)
+    dialog.click_restamp()
+    question = w.x.wait_window(CONFIRM_TITLE)
+    w.x.wait_focus(question)
+    minimise_undone(w, question, "question")
+    expect(w.x.is_shown(main), "the main dialog is gone with the question")
+    w.answer_box(CONFIRM_TITLE, "Escape")
+    w.x.wait_focus(main)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
 

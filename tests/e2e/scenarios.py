@@ -22,7 +22,7 @@ import installed
 import look_scenarios
 import window_managers
 from desktop import SkipScenario
-from harness import KEEP_ON_TOP, Failure, expect, step, wait_until
+from harness import ACTIVATE_ON_REQUEST, KEEP_ON_TOP, Failure, expect, step, wait_until
 from program import (ABOUT_TITLE, CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
                      INIT_ERROR_TITLE, INTRO_TITLE, MAIN_TITLE, World, local_epoch, make_file)
 
@@ -99,6 +99,25 @@ def second_start(w):
     w.x.wait_focus(main.window)
     expect(not w.x.find_windows(INTRO_TITLE), "the second start opened an intro dialog")
     expect(first.child.poll() is None, "the first copy ended")
+    if w.can(ACTIVATE_ON_REQUEST):
+        # The user's last action was in another program's window: the start is a later action
+        # of theirs, and a window manager that keeps focus from windows acting on their own
+        # still brings the running copy forward.
+        other_runtime = w.make_dir("other-run")
+        os.chmod(other_runtime, 0o700)
+        other = w.start(env=w.x.env(XDG_RUNTIME_DIR=other_runtime, QT_QPA_PLATFORM="xcb"))
+        other_intro = w.x.wait_window(INTRO_TITLE)
+        w.x.wait_focus(other_intro)
+        w.x.key("Tab")
+        third = w.start(cwd=elsewhere)
+        expect(third.wait_exit() == 255, "the third start did not end with status 255")
+        try:
+            w.x.wait_focus(main.window)
+        except Failure:
+            raise Failure("the running copy was not brought forward from behind another "
+                          f"program: {w.x.net_wm_state(main.window)}")
+        step("brought forward from behind another program")
+        other.kill()
     w.x.key("ctrl+x")
     expect(first.wait_exit() == 0, "the first copy did not end with status 0")
     expect(not os.path.exists(w.ini_path(elsewhere)), "the second start wrote settings")
