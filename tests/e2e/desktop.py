@@ -248,9 +248,32 @@ class WestonSession:
         self._child = None
 
     def start(self):
-        # The scenario runs in X sockets of its own, so weston's XWayland display is its own.
+        # The scenario runs in X sockets of its own, so weston's XWayland display is its own;
+        # its first client starts XWayland, which then must be up before the session's parts
+        # that look for an X display at start-up (the accessibility registry).
         self._start_once()
+        if self.xwayland and not self._x_is_westons():
+            raise Failure(f"{self.display} is not weston's XWayland")
         step(f"weston on {self.socket}" + (f", XWayland on {self.display}" if self.display else ""))
+
+    def _x_is_westons(self):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display}
+
+        def wm_name():
+            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                   capture_output=True, text=True, timeout=10).stdout
+            match = re.search(r"window id # (0x[0-9a-f]+)", check)
+            if not match:
+                return None
+            named = subprocess.run(["xprop", "-id", match.group(1), "_NET_WM_NAME"], env=env,
+                                   capture_output=True, text=True, timeout=10).stdout
+            return named if " = " in named else None
+        # The first client starts XWayland, whose window manager then announces itself.
+        name = wait_until(lambda: wm_name() or None, f"a window manager on {self.display}")
+        if "Weston WM" not in name:
+            step(f"{self.display} has the window manager {name.strip()}")
+            return False
+        return True
 
     def _start_once(self):
         self.socket = f"zv-wayland-{os.getpid()}-{time.monotonic_ns()}"

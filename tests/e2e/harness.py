@@ -300,6 +300,11 @@ class XSession:
         step(f"key {' '.join(keys)}")
         self.run(["xdotool", "key", "--delay", "40"] + list(keys))
 
+    def wm_key(self, *keys):
+        """Keys the window manager acts on, and the time it may take to act."""
+        self.key(*keys)
+        time.sleep(self.wm.shortcut_delay)
+
     def type_text(self, text):
         step(f"type {text!r}")
         self.run(["xdotool", "type", "--delay", "40", "--", text])
@@ -324,7 +329,22 @@ class XSession:
     def click(self, window, x, y, button=1):
         step(f"click {x},{y} in window {window} with button {button}")
         (left, top, _, _), _ = self.geometry(window)
-        self.run(["xdotool", "mousemove", str(left + x), str(top + y), "click", str(button)])
+        self.point_at(left + x, top + y)
+        self.run(["xdotool", "click", str(button)])
+
+    def pointer(self):
+        out = self.run(["xdotool", "getmouselocation", "--shell"]).stdout
+        return tuple(int(v) for v in re.findall(r"^[XY]=(-?\d+)", out, re.MULTILINE))
+
+    def point_at(self, x, y, attempts=3):
+        """Moves the pointer to x, y and sees it there: under XWayland the compositor may put
+        it back where its own pointer is when a window maps or unmaps below it."""
+        for _ in range(attempts):
+            self.run(["xdotool", "mousemove", str(x), str(y)])
+            time.sleep(POLL_INTERVAL)
+            if self.pointer() == (x, y):
+                return
+        raise Failure(f"the pointer does not stay at {x},{y}: it is at {self.pointer()}")
 
     def screenshot(self, path):
         env = self.env(DISPLAY=self.picture_display) if self.picture_display else self.env()

@@ -278,11 +278,31 @@ class World:
         except Exception as shot_error:  # the X server may be gone already
             print(f"no screenshot: {shot_error}")
         print(f"FAILED {self.name}: {error}")
+        try:
+            self.print_windows()
+        except Exception as list_error:  # as for the screenshot
+            print(f"no window list: {list_error}")
         for path in [self.x_log_path] + [r.log_path for r in self.runs]:
             with open(path) as f:
                 text = f.read().strip()
             if text:
                 print(f"--- {path}\n{text}")
+
+    def print_windows(self):
+        """Every window of the program's runs as the window manager has it, mapped or not."""
+        for run in self.runs:
+            if run.child.poll() is not None:
+                print(f"pid {run.pid} ended with status {run.child.returncode}")
+                continue
+            out = self.x.run(["xdotool", "search", "--pid", str(run.pid)], check=False).stdout
+            for window in (int(w) for w in out.split()):
+                title = self.x.run(["xdotool", "getwindowname", str(window)],
+                                   check=False).stdout.strip()
+                if not title:
+                    continue
+                rect, mapped = self.x.geometry(window)
+                print(f"window {window} of pid {run.pid} {title!r}: {rect} {mapped} "
+                      f"WM_STATE {self.x.wm_state(window)} {sorted(self.x.net_wm_state(window))}")
 
     def close(self):
         self.x.stop()

@@ -243,10 +243,10 @@ def close_request(w):
     run = w.start()
     intro = w.x.wait_window(INTRO_TITLE)
     w.x.wait_focus(intro)
-    w.x.key("alt+F4")
+    w.x.wm_key("alt+F4")
     w.x.wait_focus(intro)
     w.open_main(run)  # the intro still answers Continue
-    w.x.key("alt+F4")
+    w.x.wm_key("alt+F4")
     expect(run.wait_exit() == 0, "the close request did not end the program with status 0")
     expect_flags(w.read_ini())
 
@@ -376,6 +376,9 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
     wm = window_managers.WINDOW_MANAGERS[args.wm]
+    if args.scenario in NEEDS_NO_X and args.wm != window_managers.DEFAULT:
+        parser.error(f"{args.scenario} runs without a window manager: list it in "
+                     "ZV_E2E_WITHOUT_WM of tests/e2e/CMakeLists.txt")
     needs_x = args.scenario not in NEEDS_NO_X
     opens_display = needs_x or args.scenario in OWN_DISPLAY
     if opens_display and os.environ.get("ZV_SKIP_E2E") == "1":

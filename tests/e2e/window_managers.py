@@ -21,7 +21,6 @@ OPENBOX_DEFAULT_CONFIG = "/etc/xdg/openbox/rc.xml"
 NAMESPACE_MARK = "ZV_E2E_PRIVATE_X"
 
 
-
 def enter_private_x_sockets(argv):
     """Runs argv again in new mount and network namespaces with an empty X socket directory;
     returns only inside them (when the mark is set)."""
@@ -44,9 +43,10 @@ class WindowManager:
     name = None
     wayland = False  # a compositor whose XWayland the program runs on
     tools = ()
-    limits = {}  # ICONIFY or KEEP_ON_TOP: why this window manager does not do it
+    limits = {}  # ICONIFY, KEEP_ON_TOP, ACTIVATE_ON_REQUEST: why it does not do that
     taken_keys = {}  # keys the window manager keeps for itself: what it does with them
     frame_shadow = 0  # invisible margin inside a frame window that tells no _NET_FRAME_EXTENTS
+    shortcut_delay = 0.0  # seconds a key of the window manager's own may take to act
 
     def __init__(self, session):
         self.session = session  # the XSession the scenario's X tools use
@@ -176,6 +176,9 @@ class KWinX11(XWindowManager):
     name = "kwin-x11"
     tools = ("Xvfb", "kwin_x11", KGLOBALACCEL, "dbus-daemon")
     taken_keys = {"ctrl+F2": "KWin's Switch to Desktop 2"}
+    # Its keys go to the shortcut daemon and come back over the bus: on a busy machine a close
+    # request from Alt+F4 may land on the window a key pressed right after it brought up.
+    shortcut_delay = 1.0
 
     def _start_wm(self, env):
         self._start_bus(env)
