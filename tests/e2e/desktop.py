@@ -278,6 +278,11 @@ class WestonSession:
     def _start_once(self):
         self.socket = f"zv-wayland-{os.getpid()}-{time.monotonic_ns()}"
         self.display = None
+        # The display is read from the log: one left by an earlier run must not answer for it.
+        try:
+            os.remove(self.log_path)
+        except FileNotFoundError:
+            pass
         # --debug lets weston-screenshooter take the picture of the output.
         argv = ["weston", "--backend=headless-backend.so", "--no-config", "--use-pixman",
                 f"--width={self.WIDTH}", f"--height={self.HEIGHT}", f"--socket={self.socket}",
