@@ -269,6 +269,9 @@ class WestonSession:
     def _start_once(self):
         self.socket = f"zv-wayland-{os.getpid()}-{time.monotonic_ns()}"
         self.display = None
+        # weston appends to its log, where the display number is read from.
+        if os.path.exists(self.log_path):
+            os.remove(self.log_path)
         # --debug lets weston-screenshooter take the picture of the output.
         argv = ["weston", "--backend=headless-backend.so", "--no-config", "--use-pixman",
                 f"--width={self.WIDTH}", f"--height={self.HEIGHT}", f"--socket={self.socket}",
