@@ -214,15 +214,6 @@ class AccessibilityBus:
         step(f"AT-SPI shows {window['role']} {name!r} with {len(window['children'])} children")
         return window
 
-    def write(self, pid, window, field, how, text):
-        """What the field holds after a screen reader set its text or inserted text at its
-        caret."""
-        step(f"AT-SPI {how} {text!r} in {field!r}")
-        result = self.probe(pid, "write", window, field, how, text)
-        if result.returncode != 0:
-            raise Failure(f"no field {field!r} in {window!r} to write: {result.stderr.strip()}")
-        return json.loads(result.stdout)
-
     def press(self, pid, window, button):
         step(f"AT-SPI press {button!r} in {window!r}")
         try:
@@ -278,11 +269,9 @@ class WestonSession:
     def _start_once(self):
         self.socket = f"zv-wayland-{os.getpid()}-{time.monotonic_ns()}"
         self.display = None
-        # The display is read from the log: one left by an earlier run must not answer for it.
-        try:
+        # weston appends to its log, where the display number is read from.
+        if os.path.exists(self.log_path):
             os.remove(self.log_path)
-        except FileNotFoundError:
-            pass
         # --debug lets weston-screenshooter take the picture of the output.
         argv = ["weston", "--backend=headless-backend.so", "--no-config", "--use-pixman",
                 f"--width={self.WIDTH}", f"--height={self.HEIGHT}", f"--socket={self.socket}",
