@@ -3,7 +3,8 @@
 import os
 import time
 
-from harness import ICONIFY, KEEP_ON_TOP, Failure, expect, step, wait_until
+from harness import (ICONIFY, KEEP_ON_TOP, KEEP_PLACE_ON_SHOW, PLACE_BEFORE_MAPPING, Failure,
+                     expect, step, wait_until)
 from program import (ABOUT_TITLE, CONFIRM_TITLE, DIRECTORY_DIALOG_TITLE, INTRO_TITLE, MAIN_TITLE,
                      MainDialog, make_file)
 
@@ -30,6 +31,19 @@ def wait_centred(w, window, name):
     return frame
 
 
+def near_centre(w, window, name, slack):
+    """Where the window manager places by itself: the frame stands within slack of the middle."""
+    def near():
+        left, right, above, below = margins(w.x.outer_frame(window))
+        return abs(left - right) <= slack and abs(above - below) <= slack
+    try:
+        wait_until(near, f"the {name} to stand near the middle of the screen")
+    except Failure:
+        raise Failure(f"the {name} is far from the middle: left, right, above, below = "
+                      f"{margins(w.x.outer_frame(window))}")
+    step(f"{name} near the middle: left, right, above, below = {margins(w.x.outer_frame(window))}")
+
+
 def centred_frames(w):
     """Every dialog is centred frame and caption included; Exit saves that centred frame."""
     w.write_ini("[Flags]\nWINPSAVE=1\n")
@@ -39,7 +53,11 @@ def centred_frames(w):
         wait_until(lambda: w.x.frame_extents(intro)[2] > 0, "a caption on the intro", timeout=3)
     except Failure:
         raise Failure("the window manager drew no caption on the intro")
-    wait_centred(w, intro, "intro")
+    places_early = w.can(PLACE_BEFORE_MAPPING)
+    if places_early:
+        wait_centred(w, intro, "intro")
+    else:
+        near_centre(w, intro, "intro", slack=40)  # a caption's height at the most
     w.continue_intro()
     main = w.x.wait_window(MAIN_TITLE)
     w.x.wait_focus(main)
@@ -47,25 +65,34 @@ def centred_frames(w):
     w.open_about()
     about = w.x.wait_window(ABOUT_TITLE)
     w.x.wait_focus(about)
-    wait_centred(w, about, "About dialog")
+    if places_early:
+        wait_centred(w, about, "About dialog")
     w.close_about(main)
-    # About hides the main dialog and shows it again: it comes back where it stood, each time.
+    keeps_place = w.can(KEEP_PLACE_ON_SHOW)
+    # About hides the main dialog and shows it again: it comes back where it stood, each time;
+    # where the window manager moves it, it still comes back whole.
     for round_number in (1, 2, 3):
         what = f"the main dialog after About, round {round_number}"
-        try:
-            wait_until(lambda: w.x.outer_frame(main) == main_frame, f"{what} to stand still",
-                       timeout=3)
-        except Failure:
-            raise Failure(f"{what} stands at {w.x.outer_frame(main)}, before at {main_frame}")
+        if keeps_place:
+            try:
+                wait_until(lambda: w.x.outer_frame(main) == main_frame, f"{what} to stand still",
+                           timeout=3)
+            except Failure:
+                raise Failure(f"{what} stands at {w.x.outer_frame(main)}, before at {main_frame}")
+        else:
+            w.x.wait_focus(main)
+            size = w.x.outer_frame(main)[2:]
+            expect(size == main_frame[2:], f"{what} is {size} large, before {main_frame[2:]}")
         if round_number < 3:
             w.open_about()
             w.x.wait_focus(w.x.wait_window(ABOUT_TITLE))
             w.close_about(main)
+    final_frame = w.x.outer_frame(main)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
     ini = w.read_ini()
     saved = tuple(int(ini.get("Position", k, fallback="-1")) for k in ("X", "Y", "H", "V"))
-    expect(saved == main_frame, f"saved {saved}, the centred frame was {main_frame}")
+    expect(saved == final_frame, f"saved {saved}, the main dialog's frame was {final_frame}")
 
 
 def minimise_undone(w, window, name):

@@ -13,7 +13,8 @@ import shutil
 import subprocess
 
 from desktop import SessionBus, descendants, end_pids
-from harness import ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP, Failure, step, wait_until
+from harness import (ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP, KEEP_PLACE_ON_SHOW,
+                     PLACE_BEFORE_MAPPING, Failure, step, wait_until)
 
 X_SOCKET_DIR = "/tmp/.X11-unix"
 WIDTH, HEIGHT = 1280, 1024  # every session's screen
@@ -268,7 +269,13 @@ class Weston(Compositor):
     limits = {ICONIFY: "its X window manager ignores the request to iconify a window",
               KEEP_ON_TOP: "its X window manager has no layer above normal windows",
               ACTIVATE_ON_REQUEST: "its X window manager ignores _NET_ACTIVE_WINDOW requests; "
-                                   "only a click gives a window the focus"}
+                                   "only a click gives a window the focus",
+              PLACE_BEFORE_MAPPING: "it tells no frame before a window is mapped and honours "
+                                    "only the place a window has when it maps, so the first "
+                                    "dialog is centred by a frame the program can only guess, "
+                                    "and a dialog with an owner is placed by weston itself",
+              KEEP_PLACE_ON_SHOW: "it maps a window shown again 32 pixels up and left of "
+                                  "where it is asked to stand"}
     frame_shadow = 32  # its theme's shadow margin
 
     def _start_compositor(self, env):
