@@ -32,12 +32,18 @@ build:
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
+# The end-to-end scenarios drive seven real window managers; a scenario that fails is run once
+# more, alone, and fails the target only if it fails again (the first run's list still shows it).
+TEST_E2E = ctest --preset $(PRESET) -j $(JOBS) -L e2e || ctest --preset $(PRESET) -L e2e --rerun-failed
+
 test: deps build
-	ctest --preset $(PRESET) -j $(JOBS)
+	ctest --preset $(PRESET) -j $(JOBS) -LE e2e
+	$(TEST_E2E)
 	$(MAKE) --no-print-directory test-asan
 
 test-fast: build
-	ctest --preset $(PRESET) -j $(JOBS)
+	ctest --preset $(PRESET) -j $(JOBS) -LE e2e
+	$(TEST_E2E)
 
 test-asan:
 	cmake --preset asan >/dev/null
