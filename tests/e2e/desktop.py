@@ -214,6 +214,15 @@ class AccessibilityBus:
         step(f"AT-SPI shows {window['role']} {name!r} with {len(window['children'])} children")
         return window
 
+    def write(self, pid, window, field, how, text):
+        """What the field holds after a screen reader set its text or inserted text at its
+        caret."""
+        step(f"AT-SPI {how} {text!r} in {field!r}")
+        result = self.probe(pid, "write", window, field, how, text)
+        if result.returncode != 0:
+            raise Failure(f"no field {field!r} in {window!r} to write: {result.stderr.strip()}")
+        return json.loads(result.stdout)
+
     def press(self, pid, window, button):
         step(f"AT-SPI press {button!r} in {window!r}")
         try:
