@@ -1,6 +1,7 @@
 // The icons embedded from resources/icons.
 #include "platform/qt/icons.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
@@ -22,9 +23,13 @@ QPixmap LoadIcon(int number, const char* suffix, qreal ratio) {
     const QString path = QStringLiteral(":/icons/%1%2.png").arg(number).arg(QLatin1String(suffix));
     QPixmap pixmap;
     if (!QPixmapCache::find(path, &pixmap)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};  // the program has no such icon
+        }
         // Read as PNG outright: a reader left to guess would load every image-format plugin
         // installed to ask it first, which costs the start-up milliseconds.
-        QImageReader reader(path, "png");
+        QImageReader reader(&file, "png");
         reader.setAutoDetectImageFormat(false);
         pixmap = QPixmap::fromImage(reader.read());
         QPixmapCache::insert(path, pixmap);
