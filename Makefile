@@ -10,7 +10,8 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              dpkg-dev debhelper fakeroot file groff-base desktop-file-utils appstream lintian \
              git tzdata \
              weston xwayland qt6-wayland dbus-daemon libglib2.0-bin at-spi2-core \
-             python3-pyatspi locales qt6-translations-l10n qt6-gtk-platformtheme
+             python3-pyatspi locales qt6-translations-l10n qt6-gtk-platformtheme \
+             xfwm4 mutter kwin-x11 kwin-wayland kwin-style-breeze libkf5globalaccel-bin
 SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: deps build test test-fast test-asan bench run package debian-package screenshots format \

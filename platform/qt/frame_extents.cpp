@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -13,11 +14,14 @@
 // Xlib last: its macros would clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace zv::qt {
 namespace {
 
 constexpr auto kAnswerWait = std::chrono::milliseconds(1000);
+// A stand-in window is framed as soon as the manager has taken it.
+constexpr auto kProbeWait = std::chrono::milliseconds(500);
 constexpr unsigned long kPollMs = 5;
 // A frame that has moved is read once more after this long, to see it stand.
 constexpr unsigned long kSettleMs = 20;
@@ -128,26 +132,34 @@ void TellClientWhereItIs(Display* display, ::Window window, const QRect& client)
 
 }  // namespace
 
-QMargins VisibleFrameMargins(const XPlacement& placed, std::optional<QPoint> mappedAt) {
+std::optional<QMargins> VisibleFrameMargins(const XPlacement& placed,
+                                            std::optional<QPoint> mappedAt) {
     const QMargins around(placed.client.left() - placed.frame.left(),
                           placed.client.top() - placed.frame.top(),
                           placed.frame.right() - placed.client.right(),
                           placed.frame.bottom() - placed.client.bottom());
-    QPoint margin;
-    if (mappedAt) {
-        const QPoint offset = *mappedAt - placed.frame.topLeft();
-        if (offset.x() >= 0 && offset.x() <= around.left() && offset.y() >= 0 &&
-            offset.y() <= around.top()) {
-            margin = offset;
-        }
+    if (!mappedAt) {
+        return around;
     }
-    return {around.left() - margin.x(), around.top() - margin.y(),
-            std::max(around.right() - margin.x(), 0), std::max(around.bottom() - margin.y(), 0)};
+    const QPoint margin = *mappedAt - placed.frame.topLeft();
+    if (margin.x() < 0 || margin.x() > around.left() || margin.y() < 0 ||
+        margin.y() > around.top()) {
+        return std::nullopt;
+    }
+    return QMargins(around.left() - margin.x(), around.top() - margin.y(),
+                    std::max(around.right() - margin.x(), 0),
+                    std::max(around.bottom() - margin.y(), 0));
 }
 
 bool QtMeasuresFrames() {
     Display* display = ApplicationDisplay();
     return display == nullptr ||
+           WindowManagerOffers(display, XInternAtom(display, "_NET_FRAME_EXTENTS", False));
+}
+
+bool ManagerTellsFrames() {
+    Display* display = ApplicationDisplay();
+    return display != nullptr &&
            WindowManagerOffers(display, XInternAtom(display, "_NET_FRAME_EXTENTS", False));
 }
 
@@ -188,36 +200,139 @@ std::optional<XPlacement> MeasureOnX(QWidget* window, std::chrono::milliseconds 
     return XPlacement{Logical(now->client, ratio), Logical(now->frame, ratio)};
 }
 
-std::optional<QMargins> ExpectedFrameMargins(QWidget* window) {
-    Display* display = ApplicationDisplay();
-    if (display == nullptr || window == nullptr) {
-        return std::nullopt;
-    }
-    const ::Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+namespace {
+
+std::optional<QMargins> ExtentsOf(Display* display, ::Window window) {
     const ::Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-    if (!WindowManagerOffers(display, request)) {
+    const std::vector<unsigned long> v = ListProperty(display, window, extents, XA_CARDINAL, 4);
+    if (v.size() != 4) {
         return std::nullopt;
     }
-    const auto id = static_cast<::Window>(window->winId());
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id;
-    event.xclient.message_type = request;
-    event.xclient.format = 32;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(display);
-    // The manager answers by setting the property on the window: left, right, top, bottom.
-    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+    // left, right, top, bottom
+    return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                    static_cast<int>(v[3]));
+}
+
+std::optional<QMargins> Await(Display* display, ::Window window, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     do {
-        const std::vector<unsigned long> v = ListProperty(display, id, extents, XA_CARDINAL, 4);
-        if (v.size() == 4) {
-            return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
-                            static_cast<int>(v[3]));
+        if (std::optional<QMargins> told = ExtentsOf(display, window)) {
+            return told;
         }
         QThread::msleep(kPollMs);
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
+}
+
+std::optional<QMargins> Requested(Display* display, ::Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    event.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    return Await(display, window, kAnswerWait);
+}
+
+void CopyProperty(Display* display, ::Window from, ::Window to, const char* name) {
+    const ::Atom property = XInternAtom(display, name, False);
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, from, property, 0, 64, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && type != None) {
+        XChangeProperty(display, to, property, type, format, PropModeReplace, data,
+                        static_cast<int>(count));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+}
+
+// A window with the same hints, mapped as an icon and kept off the task bar, is framed by the
+// manager without being shown; it is gone again before the real window is mapped.
+std::optional<QMargins> Probed(Display* display, ::Window window) {
+    const ::Window root = DefaultRootWindow(display);
+    const ::Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    for (const char* name : {"_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE", "WM_TRANSIENT_FOR"}) {
+        CopyProperty(display, window, probe, name);
+    }
+    XWMHints hints{};
+    hints.flags = StateHint | InputHint;
+    hints.initial_state = IconicState;
+    hints.input = False;
+    XSetWMHints(display, probe, &hints);
+    const std::array<::Atom, 3> states{XInternAtom(display, "_NET_WM_STATE_HIDDEN", False),
+                                       XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                                       XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+    XChangeProperty(display, probe, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
+    XMapWindow(display, probe);
+    XFlush(display);
+    const std::optional<QMargins> told = Await(display, probe, kProbeWait);
+    XDestroyWindow(display, probe);
+    XFlush(display);
+    return told;
+}
+
+}  // namespace
+
+void MoveClientOnX(QWidget* window, QPoint topLeft) {
+    Display* display = ApplicationDisplay();
+    if (display == nullptr || window == nullptr) {
+        return;
+    }
+    const qreal ratio = window->devicePixelRatioF();
+    XMoveWindow(display, static_cast<::Window>(window->winId()), qRound(topLeft.x() * ratio),
+                qRound(topLeft.y() * ratio));
+    XFlush(display);
+}
+
+std::optional<QMargins> ToldFrameMargins(QWidget* window) {
+    Display* display = ApplicationDisplay();
+    if (display == nullptr || window == nullptr) {
+        return std::nullopt;
+    }
+    const std::optional<QMargins> told = ExtentsOf(display, static_cast<::Window>(window->winId()));
+    if (!told) {
+        return std::nullopt;
+    }
+    const qreal ratio = window->devicePixelRatioF();
+    return QMargins(qRound(told->left() / ratio), qRound(told->top() / ratio),
+                    qRound(told->right() / ratio), qRound(told->bottom() / ratio));
+}
+
+QMargins MeasuredFrame(std::optional<QMargins> told, QMargins guess, bool captioned) {
+    if (!told || (captioned && told->isNull())) {
+        return guess;
+    }
+    return *told;
+}
+
+std::optional<QMargins> ExpectedFrameMargins(QWidget* window, bool captioned, bool mayProbe) {
+    Display* display = ApplicationDisplay();
+    if (display == nullptr || window == nullptr) {
+        return std::nullopt;
+    }
+    // The window is made on X only to be asked about: made before its first placement, Qt
+    // would place it otherwise under a manager that tells nothing.
+    std::optional<QMargins> told;
+    if (WindowManagerOffers(display, XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False))) {
+        told = Requested(display, static_cast<::Window>(window->winId()));
+    } else if (mayProbe &&
+               WindowManagerOffers(display, XInternAtom(display, "_NET_FRAME_EXTENTS", False))) {
+        told = Probed(display, static_cast<::Window>(window->winId()));
+    }
+    if (told && captioned && told->isNull()) {
+        return std::nullopt;
+    }
+    return told;
 }
 
 }  // namespace zv::qt

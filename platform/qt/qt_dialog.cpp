@@ -80,7 +80,15 @@ bool QtDialog::Build() {
     const QRect frame =
         DialogUnitsToPixels(QRect(template_.x, template_.y, template_.cx, template_.cy), scale_);
     window_->setFixedSize(frame.size());
-    window_->move(frame.topLeft());
+    // The template places the frame. Qt keeps whether a window was first placed by its frame
+    // or its client, and reads a client's place for a frame's ever after if it was the frame.
+    if (FramesTold()) {
+        const QMargins expected = host_.LastFrame().value_or(QMargins());
+        window_->setGeometry(
+            QRect(frame.topLeft() + QPoint(expected.left(), expected.top()), frame.size()));
+    } else {
+        window_->move(frame.topLeft());
+    }
     NameFieldsByLabels(controls_);
     ApplyClassLook();
     return true;

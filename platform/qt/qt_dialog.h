@@ -116,12 +116,14 @@ class QtDialog final : public Dialog {
     QRect ControlPixels(std::size_t index, const QWidget* widget) const;
     void FocusFirstTabStop();
     void SetTopmost(bool topmost);
+    void OfferFunctions() const;
     void WhenMapped(const std::function<void()>& action, int triesLeft = kMapWaitTries);
     void MinimizeWhenMapped();
     void UndoMinimize();
     void ShowSoon();
     void ShowPendingNow();
     void ShowNow();
+    void GrowAboutMiddle(QMargins guess, QMargins frame);
     bool AwaitsMapping() const;
     bool Unframed() const;
     void PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const;
@@ -129,7 +131,9 @@ class QtDialog final : public Dialog {
     void ApplyPendingPlacement() const;
     void WaitForFrame() const;
     QMargins ExpectedFrame() const;
+    bool FramesTold() const;
     bool MeasuredOnX() const;
+    bool Captioned() const;
     QMargins FrameMargins() const;
     void LearnFrame(const XPlacement& placed) const;
 
@@ -165,9 +169,15 @@ class QtDialog final : public Dialog {
     bool showPending_ = false;
     bool mappedOnce_ = false;
     std::optional<QPoint> mappedAt_;
+    // Where the client stood when the window was last hidden.
+    std::optional<QRect> hiddenClient_;
     // Where Qt's frame measure does not hold, the frame as learnt on X once it is mapped.
     mutable std::optional<bool> qtMeasuresFrames_;
+    // Where the manager tells frames, the program places the client inside the frame it knows.
+    mutable std::optional<bool> framesTold_;
     mutable std::optional<QMargins> learntFrame_;
+    // Last placed, before it was mapped, by its corner alone.
+    mutable bool movedOnGuess_ = false;
 };
 
 }  // namespace zv::qt

@@ -28,6 +28,17 @@ bool QtDialog::Unframed() const {
     return showPending_ || AwaitsMapping();
 }
 
+bool QtDialog::Captioned() const {
+    return (template_.style & ws::kCaption) == ws::kCaption;
+}
+
+bool QtDialog::FramesTold() const {
+    if (!framesTold_) {
+        framesTold_ = ManagerTellsFrames();
+    }
+    return *framesTold_;
+}
+
 bool QtDialog::MeasuredOnX() const {
     if (!qtMeasuresFrames_) {
         qtMeasuresFrames_ = QtMeasuresFrames();
@@ -38,8 +49,10 @@ bool QtDialog::MeasuredOnX() const {
 // The frame of a mapped window as the user sees it; without _NET_FRAME_EXTENTS, as learnt on X.
 QMargins QtDialog::FrameMargins() const {
     if (!MeasuredOnX()) {
-        const QRect frame = window_->frameGeometry();
-        return Between(window_->geometry(), frame);
+        const std::optional<QMargins> told =
+            FramesTold() ? ToldFrameMargins(window_.get())
+                         : Between(window_->geometry(), window_->frameGeometry());
+        return MeasuredFrame(told, ExpectedFrame(), Captioned());
     }
     if (!learntFrame_) {
         if (const std::optional<XPlacement> placed = MeasureOnX(window_.get(), kFrameMoveWait)) {
@@ -49,21 +62,38 @@ QMargins QtDialog::FrameMargins() const {
     return learntFrame_.value_or(QMargins());
 }
 
+// A window the manager placed elsewhere than asked (as a compositor may place a dialog itself)
+// does not show its frame's invisible margin, so it teaches nothing and takes the last frame.
 void QtDialog::LearnFrame(const XPlacement& placed) const {
-    learntFrame_ = VisibleFrameMargins(placed, mappedAt_);
-    host_.SetLastFrame(*learntFrame_);
+    if (const std::optional<QMargins> visible = VisibleFrameMargins(placed, mappedAt_)) {
+        learntFrame_ = *visible;
+        host_.SetLastFrame(*visible);
+    } else {
+        learntFrame_ = host_.LastFrame().value_or(
+            VisibleFrameMargins(placed, std::nullopt).value_or(QMargins()));
+    }
 }
 
-// The frame's outer size is given; the client gets what the frame leaves of it.
+// The frame's outer size is given; the client gets what the frame leaves of it. Where the
+// manager tells frames, the client is placed inside the frame the program knows, so the manager
+// keeps the client where it is put (Qt would otherwise leave it to the frame Qt last saw, and
+// a manager maps a window shown again where its frame's corner was).
 void QtDialog::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const {
-    if (at) {
-        window_->move(*at);
+    const bool expected = Unframed() || !window_->isVisible();
+    const QMargins frame = expected ? ExpectedFrame() : FrameMargins();
+    if (expected && (at || size)) {
+        movedOnGuess_ = !size;
     }
     if (size) {
-        const QMargins frame =
-            Unframed() || !window_->isVisible() ? ExpectedFrame() : FrameMargins();
         window_->setFixedSize(std::max(size->width() - frame.left() - frame.right(), 1),
                               std::max(size->height() - frame.top() - frame.bottom(), 1));
+    }
+    if (at) {
+        if (FramesTold()) {
+            window_->setGeometry(QRect(*at + QPoint(frame.left(), frame.top()), window_->size()));
+        } else {
+            window_->move(*at);
+        }
     }
 }
 
@@ -113,7 +143,9 @@ Rect QtDialog::WindowRect() const {
         ApplyPendingPlacement();
     }
     QRect frame = window_->frameGeometry();
-    if (MeasuredOnX()) {
+    if (FramesTold() && window_->isVisible() && !Unframed()) {
+        frame = window_->geometry().marginsAdded(FrameMargins());
+    } else if (MeasuredOnX()) {
         // Qt's idea of where the window stands may be older than the manager's.
         if (const std::optional<XPlacement> placed = MeasureOnX(window_.get(), kFrameMoveWait)) {
             if (!learntFrame_) {
@@ -123,7 +155,11 @@ Rect QtDialog::WindowRect() const {
         }
     } else if (!window_->isVisible() && frame.size() == window_->size()) {
         // Not framed yet, as while a dialog initialises: the frame it is about to get counts.
-        frame = QRect(window_->pos(), window_->size().grownBy(ExpectedFrame()));
+        const QMargins expected = ExpectedFrame();
+        const QPoint corner =
+            FramesTold() ? window_->geometry().topLeft() - QPoint(expected.left(), expected.top())
+                         : window_->pos();
+        frame = QRect(corner, window_->size().grownBy(expected));
     }
     return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
 }
@@ -132,7 +168,11 @@ Rect QtDialog::WindowRect() const {
 QMargins QtDialog::ExpectedFrame() const {
     if (!frameAsked_) {
         frameAsked_ = true;
-        answeredFrame_ = ExpectedFrameMargins(window_.get());
+        if (FramesTold()) {
+            OfferFunctions();  // the frame follows what the caption offers
+        }
+        answeredFrame_ =
+            ExpectedFrameMargins(window_.get(), Captioned(), !host_.LastFrame().has_value());
     }
     return answeredFrame_ ? *answeredFrame_ : host_.LastFrame().value_or(QMargins());
 }

@@ -10,7 +10,9 @@
 
 #include "platform/qt/dialog_window.h"
 #include "platform/qt/file_drop.h"
+#include "platform/qt/frame_extents.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/window_hints.h"
 
 namespace zv::qt {
 
@@ -56,6 +58,9 @@ void QtDialog::Show(ShowCommand command) {
     switch (command) {
         case ShowCommand::Hide:
             showPending_ = false;
+            if (window_->isVisible() && !AwaitsMapping()) {
+                hiddenClient_ = window_->geometry();
+            }
             window_->hide();
             break;
         case ShowCommand::Show:
@@ -108,21 +113,59 @@ void QtDialog::ShowPendingNow() {
     }
 }
 
+// What the caption offers follows the template: its minimise box, and a close where a close
+// request means something (the main dialog's Exit; a window manager may take Alt+F4 for it).
+void QtDialog::OfferFunctions() const {
+    OfferToWindowManager(window_.get(),
+                         {.minimize = (template_.style & ws::kMinimizeBox) != 0,
+                          .close = (template_.style & ws::kSysMenu) != 0 || closeCommand_ != 0});
+}
+
 void QtDialog::ShowNow() {
     const bool first = !mappedOnce_;
+    const QMargins guess = first ? ExpectedFrame() : QMargins();
     if (first) {
         mappedOnce_ = true;
-        mappedAt_ = window_->pos();
+        mappedAt_ = FramesTold() ? window_->geometry().topLeft() - QPoint(guess.left(), guess.top())
+                                 : window_->pos();
     }
+    OfferFunctions();
+    // Hide and show keep the window where it stood.
+    if (!first && hiddenClient_) {
+        window_->setGeometry(*hiddenClient_);
+        MoveClientOnX(window_.get(), hiddenClient_->topLeft());
+    }
+    hiddenClient_.reset();
     window_->show();
     if (first) {
         // Learnt while the frame is where it was asked to be, for this window and the next.
-        WhenMapped([this] {
-            if (MeasuredOnX()) {
-                FrameMargins();
+        WhenMapped([this, guess] {
+            if (!window_->isVisible() || AwaitsMapping()) {
+                return;
+            }
+            const QMargins frame = FrameMargins();
+            if (!MeasuredOnX() && Captioned() && !frame.isNull()) {
+                host_.SetLastFrame(frame);
+            }
+            if (movedOnGuess_ && frame != guess) {
+                GrowAboutMiddle(guess, frame);
             }
         });
     }
+}
+
+// A window placed before it was mapped, by its corner alone, was placed with the frame it was
+// expected to get (as centring places it). A frame measured otherwise grows or shrinks the
+// outer rectangle evenly about its middle, so a centred window stays centred.
+void QtDialog::GrowAboutMiddle(QMargins guess, QMargins frame) {
+    movedOnGuess_ = false;
+    if (!mappedAt_) {
+        return;
+    }
+    const QSize client = window_->size();
+    const QPoint middle = QRect(*mappedAt_, client.grownBy(guess)).center();
+    const QSize outer = client.grownBy(frame);
+    PlaceFrame(middle - QPoint((outer.width() - 1) / 2, (outer.height() - 1) / 2), std::nullopt);
 }
 
 void QtDialog::FocusWindow() {
@@ -153,6 +196,7 @@ void QtDialog::SetTopmost(bool topmost) {
     window_->overrideWindowFlags(flags);
     if (QWindow* handle = window_->windowHandle()) {
         handle->setFlags(flags);
+        OfferFunctions();  // Qt has written its own hints anew
     }
 }
 

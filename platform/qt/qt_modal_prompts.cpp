@@ -8,6 +8,7 @@
 
 #include "platform/dialog.h"
 #include "platform/qt/modal_prompts.h"
+#include "platform/qt/window_hints.h"
 
 namespace zv::qt {
 namespace {
@@ -40,6 +41,8 @@ class QtModalPrompts final : public ModalPrompts {
         box.setTextFormat(Qt::PlainText);
         box.setText(text);
         WidenForCaption(box, caption);
+        // Minimised, a box would take its owner along and leave nothing on the screen.
+        KeepFromMinimizing(&box, {.close = true});
         if ((style & mb::kIconHand) != 0) {
             box.setIcon(QMessageBox::Critical);
         } else if ((style & mb::kIconQuestion) != 0) {
@@ -60,6 +63,7 @@ class QtModalPrompts final : public ModalPrompts {
     std::optional<QString> OpenFile(QWidget* owner, const FileRequest& request) override {
         QFileDialog dialog(owner, request.title, request.initialDir);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        KeepFromMinimizing(&dialog, {.resize = true, .maximize = true, .close = true});
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile
                                                  : QFileDialog::AnyFile);

@@ -8,6 +8,7 @@
 #include "platform/qt/process/running_copy_channel.h"
 #include "platform/qt/process/runtime_directory.h"
 #include "platform/qt/qt_window_system.h"
+#include "platform/qt/startup_activation.h"
 #include "resources/accelerators.h"
 #include "resources/strings.h"
 
@@ -118,14 +119,13 @@ void QtWindowSystem::PublishRunningCopy(Dialog* dialog) {
         runningCopy_ = std::make_unique<RunningCopyChannel>(RuntimeDir());
     }
     // A copy kept off the channel by another one takes it once that one has gone.
-    runningCopy_->Publish([this, dialog] {
+    runningCopy_->Publish([this, dialog](const std::string& startupToken) {
         QtDialog* main = AsQtDialog(dialog);
         if (main == nullptr) {
             return false;  // its main dialog is gone: nothing to bring forward
         }
         main->Show(ShowCommand::Restore);
-        main->Window()->raise();
-        main->Window()->activateWindow();
+        BringForwardOnUsersBehalf(main->Window(), startupToken);
         return true;
     });
     SayGuardIsOff(runningCopy_->Trouble());
@@ -138,7 +138,13 @@ bool QtWindowSystem::BringRunningCopyForward() {
     if (runningCopy_ == nullptr) {
         runningCopy_ = std::make_unique<RunningCopyChannel>(RuntimeDir());
     }
-    return runningCopy_->BringForward();
+    const std::string token = LauncherToken();
+    if (!runningCopy_->BringForward(token)) {
+        return false;
+    }
+    // This start ends here without a window, so the launcher hears from it that it is done.
+    CompleteStartup(token);
+    return true;
 }
 
 }  // namespace zv::qt

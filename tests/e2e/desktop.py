@@ -11,11 +11,11 @@ import os
 import re
 import select
 import signal
-import socket
 import subprocess
+import tempfile
 import time
 
-from harness import DEFAULT_TIMEOUT, Failure, socket_answers, step, wait_until
+from harness import DEFAULT_TIMEOUT, Failure, step, wait_until
 from png_pixels import Picture
 
 ATSPI_PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
@@ -93,6 +93,49 @@ class LineReader:
         return line.decode().strip()
 
 
+class SessionBus:
+    """A private D-Bus session bus without service activation: what runs on it is started by
+    the scenario, and ended by its pid."""
+
+    def __init__(self, processes, home, log):
+        self.processes = processes
+        self.home = home
+        self.log = log
+        self.address = None
+        self.child = None
+
+    def start(self, base_env):
+        directory = tempfile.mkdtemp(prefix="bus-", dir=self.home)
+        config = os.path.join(directory, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_BUS_CONFIG.format(dir=directory))
+        read_end, write_end = os.pipe()
+        self.child = self.processes.start(
+            ["dbus-daemon", "--config-file", config, "--nofork", f"--print-address={write_end}"],
+            env=base_env, pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log,
+            stderr=self.log)
+        os.close(write_end)
+        self.address = LineReader(read_end).line("the session bus to report its address")
+        os.close(read_end)
+
+    def call(self, argv, address=None):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+               "DBUS_SESSION_BUS_ADDRESS": self.address}
+        bus = ["--address", address] if address else ["--session"]
+        result = subprocess.run(["gdbus", "call"] + bus + argv, env=env, capture_output=True,
+                                text=True, timeout=10)
+        return result.stdout if result.returncode == 0 else ""
+
+    def has_owner(self, name, address=None):
+        return "true" in self.call(
+            ["--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+             "--method", "org.freedesktop.DBus.NameHasOwner", name], address)
+
+    def stop(self):
+        if self.child and self.child.poll() is None:
+            self.child.terminate()
+
+
 class AccessibilityBus:
     """A private D-Bus session with the AT-SPI bus and its registry, as a desktop starts them."""
 
@@ -100,6 +143,7 @@ class AccessibilityBus:
         self.processes = processes
         self.home = home
         self.log = log
+        self.session = SessionBus(processes, home, log)
         self.address = None
         self._env = {}
         self._started = []
@@ -108,16 +152,9 @@ class AccessibilityBus:
         return {**base, "DBUS_SESSION_BUS_ADDRESS": self.address}
 
     def start(self, base_env):
-        config = os.path.join(self.home, "session-bus.conf")
-        with open(config, "w") as f:
-            f.write(SESSION_BUS_CONFIG.format(dir=self.home))
-        read_end, write_end = os.pipe()
-        self._started.append(self.processes.start(
-            ["dbus-daemon", "--config-file", config, "--nofork", f"--print-address={write_end}"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log))
-        os.close(write_end)
-        self.address = LineReader(read_end).line("the session bus to report its address")
-        os.close(read_end)
+        self.session.start(base_env)
+        self.address = self.session.address
+        self._started.append(self.session.child)
         self._env = self.env(base_env)
         self._started.append(self.processes.start(
             [libexec("at-spi-bus-launcher"), "--launch-immediately"], env=self._env,
@@ -127,25 +164,15 @@ class AccessibilityBus:
         self._started.append(self.processes.start(
             [libexec("at-spi2-registryd")], env=self._env,
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log))
-        wait_until(lambda: self._has_owner(a11y, "org.a11y.atspi.Registry"),
+        wait_until(lambda: self.session.has_owner("org.a11y.atspi.Registry", a11y),
                    "the accessibility registry")
         step(f"session bus {self.address}, accessibility bus {a11y}")
 
-    def _call(self, argv):
-        result = subprocess.run(["gdbus", "call"] + argv, env=self._env, capture_output=True,
-                                text=True, timeout=10)
-        return result.stdout if result.returncode == 0 else ""
-
     def _a11y_address(self):
-        match = re.search(r"'([^']+)'", self._call(
-            ["--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+        match = re.search(r"'([^']+)'", self.session.call(
+            ["--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
              "--method", "org.a11y.Bus.GetAddress"]))
         return match.group(1) if match else None
-
-    def _has_owner(self, address, name):
-        return "true" in self._call(
-            ["--address", address, "--dest", "org.freedesktop.DBus", "--object-path",
-             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name])
 
     def stop(self):
         # The launcher's own bus daemon is its child: end it by its pid as well.
@@ -206,25 +233,6 @@ class AccessibilityBus:
             raise Failure(f"{error}; AT-SPI shows {seen}")
 
 
-def hold_used_x_displays(highest=64):
-    """Listening abstract sockets for the X display numbers whose socket file answers although
-    their abstract socket is free here."""
-    held = []
-    for number in range(highest):
-        abstract = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        try:
-            abstract.bind(f"\0/tmp/.X11-unix/X{number}")
-        except OSError:  # in use here: weston passes over it anyway
-            abstract.close()
-            continue
-        if not socket_answers(f"/tmp/.X11-unix/X{number}"):
-            abstract.close()
-            continue
-        abstract.listen(1)
-        held.append(abstract)
-    return held
-
-
 class WestonSession:
     """A headless Weston compositor; with xwayland, an X server beside it."""
 
@@ -239,46 +247,10 @@ class WestonSession:
         self.display = None
         self._child = None
 
-    def start(self, attempts=3):
-        for _ in range(attempts):
-            # Weston takes the lowest display number without a lock file whose abstract socket
-            # is free, but an X server started with -displayfd keeps no lock file, and one in
-            # another network namespace no abstract socket here: weston would take its number
-            # and its socket file. Holding the abstract sockets of the numbers in use makes
-            # weston pass over them.
-            held = hold_used_x_displays()
-            try:
-                self._start_once()
-                westons = not self.xwayland or self._x_is_westons()
-            finally:
-                for sock in held:
-                    sock.close()
-            if westons:
-                step(f"weston on {self.socket}" +
-                     (f", XWayland on {self.display}" if self.display else ""))
-                return
-            step(f"{self.display} is another X server's; starting weston again")
-            self.stop()
-        raise Failure(f"weston's XWayland display was taken {attempts} times")
-
-    def _x_is_westons(self):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display}
-
-        def wm_name():
-            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                                   capture_output=True, text=True, timeout=10).stdout
-            match = re.search(r"window id # (0x[0-9a-f]+)", check)
-            if not match:
-                return None
-            named = subprocess.run(["xprop", "-id", match.group(1), "_NET_WM_NAME"], env=env,
-                                   capture_output=True, text=True, timeout=10).stdout
-            return named if " = " in named else None
-        # The first client starts XWayland, whose window manager then announces itself.
-        name = wait_until(lambda: wm_name() or None, f"a window manager on {self.display}")
-        if "Weston WM" not in name:
-            step(f"{self.display} has the window manager {name.strip()}")
-            return False
-        return True
+    def start(self):
+        # The scenario runs in X sockets of its own, so weston's XWayland display is its own.
+        self._start_once()
+        step(f"weston on {self.socket}" + (f", XWayland on {self.display}" if self.display else ""))
 
     def _start_once(self):
         self.socket = f"zv-wayland-{os.getpid()}-{time.monotonic_ns()}"

@@ -41,8 +41,7 @@ def second_copy_takes_over(w):
     channel = os.path.join(w.runtime_dir, "zarvelin", "running-copy")
     wait_until(lambda: socket_answers(channel), "the second copy to take the running-copy channel")
 
-    w.x.run(["xdotool", "windowminimize", str(second_main.window)])
-    wait_until(lambda: w.x.is_minimised(second_main.window), "the second copy to be minimised")
+    w.minimise(second_main.window, "the second copy")
     elsewhere = w.make_dir("elsewhere")
     third = w.start(cwd=elsewhere)
     expect(third.wait_exit() == 255, "the third start was not brought to the second copy")

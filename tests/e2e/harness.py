@@ -1,4 +1,4 @@
-"""The X session and the person at the keyboard: Xvfb, openbox, xdotool and polling helpers.
+"""The X session and the person at the keyboard: the X display, xdotool and polling helpers.
 
 Every wait polls every 20 ms under a bounded timeout, and every process started here is ended
 by its own process id.
@@ -15,7 +15,12 @@ import time
 
 POLL_INTERVAL = 0.02
 DEFAULT_TIMEOUT = 15.0
-OPENBOX_DEFAULT_CONFIG = "/etc/xdg/openbox/rc.xml"
+SWITCHER_REACH = 6  # windows a person steps through in the window switcher
+
+# What a window manager may be unable to do at all, by the names the scenarios ask for.
+ICONIFY = "iconify"
+KEEP_ON_TOP = "keep on top"
+ACTIVATE_ON_REQUEST = "activate on request"
 
 
 class Failure(Exception):
@@ -90,41 +95,33 @@ class Processes:
 
 
 class XSession:
-    """A private X server with a window manager, driven through the X tools."""
+    """A private X display with a window manager, driven through the X tools."""
 
-    def __init__(self, processes, home, log):
+    def __init__(self, processes, home, runtime_dir, log, window_manager):
         self.processes = processes
         self.home = home
+        self.runtime_dir = runtime_dir
         self.log = log
         self.display = None
+        self.extra_env = {}  # what the window manager's session adds: its bus, XAUTHORITY
+        self.picture_display = None  # where the screen's picture is taken, when not display
+        self.wm = window_manager(self)
 
     def start(self):
+        self.wm.start()
+
+    def stop(self):
+        self.wm.stop()
+
+    def start_xvfb(self, size="1280x1024"):
         read_end, write_end = os.pipe()
         self.processes.start(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         os.close(write_end)
         self.display = ":" + self._read_display_number(read_end)
         os.close(read_end)
-        self.processes.start(["openbox", "--sm-disable", "--config-file", self._openbox_config()],
-                             env=self.env(),
-                             stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
-        wait_until(self._window_manager_ready, "openbox to manage the screen")
-        self.run(["xset", "r", "off"])
-
-    def _openbox_config(self):
-        """The packaged configuration without the iconify animation, which moves the frame."""
-        with open(OPENBOX_DEFAULT_CONFIG) as f:
-            text = f.read()
-        text, found = re.subn(r"<animateIconify>\s*yes\s*</animateIconify>",
-                              "<animateIconify>no</animateIconify>", text)
-        if not found:
-            raise Failure(f"no animateIconify setting in {OPENBOX_DEFAULT_CONFIG}")
-        path = os.path.join(self.home, "openbox-rc.xml")
-        with open(path, "w") as f:
-            f.write(text)
-        return path
 
     @staticmethod
     def _read_display_number(fd, timeout=15.0):
@@ -149,6 +146,7 @@ class XSession:
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "LANG": "C.UTF-8",
+            **self.extra_env,
         }
         for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LD_LIBRARY_PATH"):
             if passed in os.environ:
@@ -163,16 +161,21 @@ class XSession:
             raise Failure(f"{' '.join(argv)} failed: {result.stderr.strip()}")
         return result
 
-    def _window_manager_ready(self):
+    def window_manager_ready(self):
         out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
         return "window id" in out
 
     # Windows.
 
     def find_windows(self, pattern, visible_only=True):
+        """Windows titled pattern; visible ones are mapped and not minimised, as some window
+        managers keep a minimised window mapped."""
         argv = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else [])
         out = self.run(argv + ["--name", pattern], check=False).stdout
-        return [int(w) for w in out.split()]
+        found = [int(w) for w in out.split()]
+        if visible_only:
+            found = [w for w in found if "_NET_WM_STATE_HIDDEN" not in self.net_wm_state(w)]
+        return found
 
     def wait_window(self, pattern, timeout=DEFAULT_TIMEOUT):
         found = wait_until(lambda: self.find_windows(pattern), f"a window titled {pattern}",
@@ -206,9 +209,21 @@ class XSession:
         return out.stdout if out.returncode == 0 else ""
 
     def activate(self, window):
-        """Asks the window manager to activate window and waits for its focus."""
-        self.run(["xdotool", "windowactivate", str(window)])
-        self.wait_focus(window)
+        """Asks the window manager to activate window and waits for its focus; where it does not
+        act on that request, the person goes to it with the window switcher."""
+        if self.wm.can(ACTIVATE_ON_REQUEST):
+            self.run(["xdotool", "windowactivate", str(window)])
+            self.wait_focus(window)
+            return
+        for presses in range(1, SWITCHER_REACH + 1):
+            step(f"the window switcher, {presses} steps, for window {window}")
+            self.wm.switch_windows(presses)
+            try:
+                self.wait_focus(window, timeout=1)
+                return
+            except Failure:
+                continue
+        raise Failure(f"the window switcher did not reach window {window}")
 
     def focused_window(self):
         out = self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip()
@@ -240,8 +255,22 @@ class XSession:
         return set(re.findall(r"_NET_WM_STATE_\w+", self.property_text(window, "_NET_WM_STATE")))
 
     def frame_extents(self, window):
+        """Left, right, top, bottom of the window manager's frame: as it tells them, or, where
+        it tells none (weston), as its frame window stands around the client, less the margin
+        of invisible shadow that window holds."""
         numbers = re.findall(r"-?\d+", self.property_text(window, "_NET_FRAME_EXTENTS"))
-        return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 0, 0)
+        if len(numbers) >= 4:
+            return tuple(int(n) for n in numbers[:4])
+        tree = self.run(["xwininfo", "-tree", "-id", str(window)], check=False).stdout
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+        if not root or not parent or root.group(1) == parent.group(1):
+            return (0, 0, 0, 0)
+        (x, y, width, height), _ = self.geometry(window)
+        (fx, fy, fwidth, fheight), _ = self.geometry(int(parent.group(1), 16))
+        shadow = self.wm.frame_shadow
+        return (x - fx - shadow, fx + fwidth - x - width - shadow, y - fy - shadow,
+                fy + fheight - y - height - shadow)
 
     def outer_frame(self, window):
         """The window's rectangle on the screen, the window manager's frame included."""
@@ -249,9 +278,17 @@ class XSession:
         left, right, top, bottom = self.frame_extents(window)
         return x - left, y - top, width + left + right, height + top + bottom
 
+    def wm_state(self, window):
+        """The ICCCM state the window manager gives the window: Normal, Iconic, or None while it
+        is not managed (not yet mapped, or withdrawn)."""
+        match = re.search(r"window state: (\w+)", self.property_text(window, "WM_STATE"))
+        return match.group(1) if match else None
+
     def is_minimised(self, window):
-        rect, state = self.geometry(window)
-        return state != "IsViewable" or "_NET_WM_STATE_HIDDEN" in self.net_wm_state(window)
+        """Iconified by the window manager; a window not yet mapped is not."""
+        if "_NET_WM_STATE_HIDDEN" in self.net_wm_state(window):
+            return True
+        return self.wm_state(window) == "Iconic" and self.geometry(window)[1] != "IsViewable"
 
     def is_shown(self, window):
         return self.geometry(window)[1] == "IsViewable" and \
@@ -286,41 +323,66 @@ class XSession:
 
     def click(self, window, x, y, button=1):
         step(f"click {x},{y} in window {window} with button {button}")
-        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
-                  "click", str(button)])
+        (left, top, _, _), _ = self.geometry(window)
+        self.run(["xdotool", "mousemove", str(left + x), str(top + y), "click", str(button)])
 
-    def screenshot(self, path, crop=None):
-        argv = ["import", "-window", "root"]
-        if crop:
-            x, y, w, h = crop
-            argv += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
-        self.run(argv + [path], timeout=20.0)
-
-    def grab(self, crop):
-        """The pixels of a screen rectangle, to compare what two moments showed."""
-        x, y, w, h = crop
-        result = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
-                                 "+repage", "ppm:-"], env=self.env(), capture_output=True,
-                                timeout=20.0)
+    def screenshot(self, path):
+        env = self.env(DISPLAY=self.picture_display) if self.picture_display else self.env()
+        result = subprocess.run(["import", "-window", "root", path], env=env,
+                                capture_output=True, text=True, timeout=20.0)
         if result.returncode != 0:
-            raise Failure("import could not grab the screen")
+            raise Failure(f"import took no picture: {result.stderr.strip()}")
+
+    def grab(self, crop, window):
+        """The pixels of a screen rectangle inside window, to compare what two moments showed.
+        Taken from the window itself: the root window of a rootless XWayland has no pixels."""
+        (left, top, _, _), _ = self.geometry(window)
+        x, y, w, h = crop
+        result = subprocess.run(["import", "-window", str(window), "-crop",
+                                 f"{w}x{h}+{x - left}+{y - top}", "+repage", "ppm:-"],
+                                env=self.env(), capture_output=True, timeout=20.0)
+        if result.returncode != 0:
+            raise Failure(f"import could not grab window {window}: {result.stderr.strip()}")
         return result.stdout
 
 
-class DialogWindow:
-    """A dialog on the screen, addressed in the dialog units of its template."""
+# The dialog font's base units in pixels (average character width, height): a template's dialog
+# unit is a quarter of the width and an eighth of the height.
+DIALOG_BASE_UNITS = (7, 13)
 
-    def __init__(self, session, window, units):
+
+class DialogWindow:
+    """A dialog on the screen, addressed in the dialog units of its template: where the controls
+    stand, whatever size the window manager left the client area."""
+
+    def __init__(self, session, window, units, title):
         self.session = session
         self.window = window
         self.units = units  # template width and height in dialog units
+        self._expect_template_size(title)
 
     def to_pixels(self, ux, uy):
-        (_, _, width, height), _ = self.session.geometry(self.window)
-        return round(ux * width / self.units[0]), round(uy * height / self.units[1])
+        return round(ux * DIALOG_BASE_UNITS[0] / 4), round(uy * DIALOG_BASE_UNITS[1] / 8)
+
+    def _expect_template_size(self, title):
+        want = self.to_pixels(*self.units)
+
+        def size():
+            return self.session.geometry(self.window)[0][2:]
+        try:
+            wait_until(lambda: size() == want, f"the {title} to have its template's size",
+                       timeout=3)
+        except Failure:
+            raise Failure(f"the {title}'s client area is {size()[0]}x{size()[1]}, its template "
+                          f"makes {want[0]}x{want[1]}")
 
     def click(self, ux, uy, button=1):
         x, y = self.to_pixels(ux, uy)
+        (_, _, width, height), _ = self.session.geometry(self.window)
+        if not (0 <= x < width and 0 <= y < height):
+            raise Failure(f"the control at {x},{y} lies outside the client area, now "
+                          f"{width}x{height} (its template makes "
+                          f"{'x'.join(map(str, self.to_pixels(*self.units)))})")
         self.session.click(self.window, x, y, button)
 
     def screen_rect(self, ux, uy, uw, uh):

@@ -6,7 +6,8 @@ import subprocess
 import threading
 import time
 
-from harness import DEFAULT_TIMEOUT, Failure, expect, step, wait_until
+from harness import (ACTIVATE_ON_REQUEST, DEFAULT_TIMEOUT, KEEP_ON_TOP, Failure, expect, step,
+                     wait_until)
 from program import (CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
                      MAIN_TITLE, MainDialog, local_epoch, make_file)
 
@@ -43,10 +44,12 @@ def drop_activates(w):
     w.x.processes.start(["xmessage", "-geometry", "+700+700", "a file manager"],
                         env=w.x.env(), stdout=w.x.log, stderr=w.x.log)
     other = w.x.wait_window(r"^xmessage$")
-    w.x.run(["xdotool", "windowactivate", str(other)])
-    wait_until(lambda: w.x.active_window() == other, "the other window to be active")
+    w.x.activate(other)
     w.drop_files(main, target)
-    wait_until(lambda: w.x.active_window() == main.window, "the main dialog to be active")
+    if w.can(ACTIVATE_ON_REQUEST):
+        wait_until(lambda: w.x.active_window() == main.window, "the main dialog to be active")
+    else:
+        w.x.activate(main.window)  # the dropped file still becomes the target
     w.x.wait_focus(main.window)
     w.x.key("ctrl+x")  # the keys reach the main dialog
     expect(run.wait_exit() == 0, "Ctrl+X after the drop did not run Exit")
@@ -197,8 +200,10 @@ def right_clicks(w):
     w.x.wait_gone(FILE_DIALOG_TITLE)
     w.x.wait_focus(main.window)
     w.x.key("ctrl+t")
+    keeps_on_top = w.can(KEEP_ON_TOP)
     window = wait_until(lambda: [x for x in w.x.find_windows(MAIN_TITLE)
-                                 if "_NET_WM_STATE_ABOVE" in w.x.net_wm_state(x)],
+                                 if not keeps_on_top or
+                                 "_NET_WM_STATE_ABOVE" in w.x.net_wm_state(x)],
                         "the main dialog to be topmost")[0]
     main = MainDialog(w.x, window)
     w.x.wait_focus(main.window)

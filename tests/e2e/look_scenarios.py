@@ -1,9 +1,11 @@
 """Scenarios about where the dialogs stand and how they show: centring, minimising, start-up."""
 
+import os
 import time
 
-from harness import Failure, expect, step, wait_until
-from program import ABOUT_TITLE, INTRO_TITLE, MAIN_TITLE
+from harness import ICONIFY, KEEP_ON_TOP, Failure, expect, step, wait_until
+from program import (ABOUT_TITLE, CONFIRM_TITLE, DIRECTORY_DIALOG_TITLE, INTRO_TITLE, MAIN_TITLE,
+                     MainDialog, make_file)
 
 SCREEN = (1280, 1024)  # the harness's Xvfb screen
 
@@ -33,17 +35,32 @@ def centred_frames(w):
     w.write_ini("[Flags]\nWINPSAVE=1\n")
     run = w.start()
     intro = w.x.wait_window(INTRO_TITLE)
-    expect(w.x.frame_extents(intro)[2] > 0, "openbox drew no caption on the intro")
+    try:
+        wait_until(lambda: w.x.frame_extents(intro)[2] > 0, "a caption on the intro", timeout=3)
+    except Failure:
+        raise Failure("the window manager drew no caption on the intro")
     wait_centred(w, intro, "intro")
     w.continue_intro()
     main = w.x.wait_window(MAIN_TITLE)
     w.x.wait_focus(main)
     main_frame = wait_centred(w, main, "main dialog")
-    w.x.key("ctrl+F2")
+    w.open_about()
     about = w.x.wait_window(ABOUT_TITLE)
     w.x.wait_focus(about)
     wait_centred(w, about, "About dialog")
     w.close_about(main)
+    # About hides the main dialog and shows it again: it comes back where it stood, each time.
+    for round_number in (1, 2, 3):
+        what = f"the main dialog after About, round {round_number}"
+        try:
+            wait_until(lambda: w.x.outer_frame(main) == main_frame, f"{what} to stand still",
+                       timeout=3)
+        except Failure:
+            raise Failure(f"{what} stands at {w.x.outer_frame(main)}, before at {main_frame}")
+        if round_number < 3:
+            w.open_about()
+            w.x.wait_focus(w.x.wait_window(ABOUT_TITLE))
+            w.close_about(main)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
     ini = w.read_ini()
@@ -53,10 +70,12 @@ def centred_frames(w):
 
 def minimise_undone(w, window, name):
     """A minimise the window manager does to a dialog without a minimise box is undone."""
+    w.can(ICONIFY)  # where it cannot, the dialog must still show and take the keys
     w.x.run(["xdotool", "windowminimize", str(window)])
     try:
-        wait_until(lambda: w.x.is_minimised(window), f"openbox to minimise the {name}", timeout=1)
-        step(f"openbox minimised the {name}")
+        wait_until(lambda: w.x.is_minimised(window), f"the window manager to minimise the {name}",
+                   timeout=1)
+        step(f"the window manager minimised the {name}")
     except Failure:
         step(f"the {name} was back before it was seen minimised")
     wait_until(lambda: w.x.is_shown(window), f"the {name} to be shown again")
@@ -66,7 +85,8 @@ def minimise_undone(w, window, name):
 
 
 def no_minimise_box(w):
-    """Neither the intro nor About, which have no minimise box, stays minimised."""
+    """No dialog without a minimise box stays minimised: the intro, About, the file dialog and
+    the question."""
     run = w.start()
     intro = w.x.wait_window(INTRO_TITLE)
     w.x.wait_focus(intro)
@@ -74,11 +94,27 @@ def no_minimise_box(w):
     w.continue_intro()
     main = w.x.wait_window(MAIN_TITLE)
     w.x.wait_focus(main)
-    w.x.key("ctrl+F2")
+    w.open_about()
     about = w.x.wait_window(ABOUT_TITLE)
     w.x.wait_focus(about)
     minimise_undone(w, about, "About dialog")
     w.close_about(main)
+    # Qt's own windows have no minimise box either; minimised, a box would take the main dialog
+    # along and leave nothing on the screen.
+    make_file(os.path.join(w.workdir, "some.txt"), 0)
+    dialog = MainDialog(w.x, main)
+    dialog.click_directory_box()
+    file_dialog = w.x.wait_window(DIRECTORY_DIALOG_TITLE)
+    w.x.wait_focus(file_dialog)
+    minimise_undone(w, file_dialog, "file dialog")
+    w.choose_in_file_dialog(DIRECTORY_DIALOG_TITLE, os.path.join(w.workdir, "some.txt"), dialog)
+    dialog.click_restamp()
+    question = w.x.wait_window(CONFIRM_TITLE)
+    w.x.wait_focus(question)
+    minimise_undone(w, question, "question")
+    expect(w.x.is_shown(main), "the main dialog is gone with the question")
+    w.answer_box(CONFIRM_TITLE, "Escape")
+    w.x.wait_focus(main)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
 
@@ -96,7 +132,7 @@ def start_state(w, top, minstart):
     run = w.start()
     w.continue_intro()
     wait_until(lambda: the_main_window(w, False), f"{case}: the main dialog to exist")
-    if minstart:
+    if minstart and w.can(ICONIFY):
         def minimised():
             found = the_main_window(w, False)
             return found if found is not None and w.x.is_minimised(found) else None
@@ -109,6 +145,10 @@ def start_state(w, top, minstart):
     w.x.wait_focus(window)
     def above():
         return "_NET_WM_STATE_ABOVE" in w.x.net_wm_state(window)
+    if top and not w.can(KEEP_ON_TOP):
+        w.x.key("ctrl+x")
+        expect(run.wait_exit() == 0, f"{case}: Exit did not end the program with status 0")
+        return
     try:
         wait_until(lambda: above() == bool(top), f"{case}: the stacking to settle")
     except Failure:

@@ -7,7 +7,8 @@ import shutil
 import subprocess
 import time
 
-from harness import DEFAULT_TIMEOUT, DialogWindow, Failure, Processes, XSession, wait_until
+from harness import (DEFAULT_TIMEOUT, ICONIFY, DialogWindow, Failure, Processes,
+                     XSession, step, wait_until)
 
 # A fixed zone east of Greenwich, so that a stamp taken in UTC or in the machine's zone shows.
 PROGRAM_TZ = "ZVT-3"
@@ -44,7 +45,7 @@ class MainDialog(DialogWindow):
     """The main dialog's controls at the centres of their template rectangles."""
 
     def __init__(self, session, window):
-        super().__init__(session, window, MAIN_UNITS)
+        super().__init__(session, window, MAIN_UNITS, "main dialog")
 
     def click_file_box(self):
         self.click(93, 13)
@@ -110,7 +111,7 @@ class Run:
 class World:
     """Temporary directories, the X session and the program's runs of one scenario."""
 
-    def __init__(self, name, root, program, drop_tool, artifacts, options=None):
+    def __init__(self, name, root, program, drop_tool, artifacts, window_manager, options=None):
         self.name = name
         self.options = options  # the command line, for scenarios that need more of it
         self.root = root
@@ -126,7 +127,8 @@ class World:
         os.makedirs(artifacts, exist_ok=True)
         self.x_log_path = os.path.join(artifacts, f"{name}.x.log")
         self.x_log = open(self.x_log_path, "w")
-        self.x = XSession(self.processes, self.home, self.x_log)
+        self.x = XSession(self.processes, self.home, self.runtime_dir, self.x_log,
+                          window_manager)
 
     def make_dir(self, *parts):
         path = os.path.join(self.root, *parts)
@@ -211,6 +213,44 @@ class World:
             main.click_new_time_field()
             self.x.type_into_empty_field(time_text)
 
+    def can(self, what):
+        """Whether the window manager does what (ICONIFY, KEEP_ON_TOP, ...); where it cannot,
+        the scenario's story says so."""
+        if self.x.wm.can(what):
+            return True
+        step(self.x.wm.limit(what))
+        return False
+
+    def minimise(self, window, what="the main dialog"):
+        """Minimises window through the window manager, as its caption's button does; False
+        where the window manager cannot iconify."""
+        if not self.can(ICONIFY):
+            return False
+        self.x.run(["xdotool", "windowminimize", str(window)])
+        wait_until(lambda: self.x.is_minimised(window), f"{what} to be minimised")
+        return True
+
+    def restore(self, window, what="the main dialog"):
+        """Restores a minimised window as a task bar does, by activating it."""
+        self.x.run(["xdotool", "windowactivate", str(window)])
+        wait_until(lambda: self.x.is_shown(window), f"{what} to be restored")
+
+    def wait_started_minimised(self, window, what="the main dialog"):
+        """A window the program starts minimised: True once it is; where the window manager
+        cannot iconify, False once it shows."""
+        if not self.can(ICONIFY):
+            wait_until(lambda: self.x.is_shown(window), f"{what} to show")
+            return False
+        wait_until(lambda: self.x.is_minimised(window), f"{what} to start minimised")
+        return True
+
+    def open_about(self):
+        """The About command's first key, or its second where the window manager takes that."""
+        taken = self.x.wm.takes("ctrl+F2")
+        if taken:
+            step(f"Ctrl+F2 is {taken} here: Ctrl+A")
+        self.x.key("ctrl+a" if taken else "ctrl+F2")
+
     def close_about(self, main_window):
         """OK in the About dialog, which gives the main dialog back with the focus."""
         self.x.key("Return")
@@ -245,6 +285,7 @@ class World:
                 print(f"--- {path}\n{text}")
 
     def close(self):
+        self.x.stop()
         self.processes.stop_all()
         self.x_log.close()
         shutil.rmtree(self.root, ignore_errors=True)

@@ -1,7 +1,8 @@
-"""End-to-end scenarios: the built program under Xvfb and openbox, worked with keys and clicks.
+"""End-to-end scenarios: the built program on an X display with a window manager, worked with
+keys and clicks.
 
 Usage: scenarios.py --program P --drop-tool T --artifacts DIR [--cmake C --build-dir B]
-                    [--package DEB] SCENARIO
+                    [--package DEB] [--wm WM] SCENARIO
 Exit status 0 passed, 1 failed, 77 skipped (ZV_SKIP_E2E=1 or no X tools).
 """
 
@@ -20,8 +21,9 @@ import input_scenarios
 import installed
 import look_scenarios
 import start_scenarios
+import window_managers
 from desktop import SkipScenario
-from harness import Failure, expect, step, wait_until
+from harness import ACTIVATE_ON_REQUEST, KEEP_ON_TOP, Failure, expect, step, wait_until
 from program import (ABOUT_TITLE, CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
                      INIT_ERROR_TITLE, INTRO_TITLE, MAIN_TITLE, World, local_epoch, make_file)
 
@@ -87,8 +89,7 @@ def directory_run(w):
 def second_start(w):
     """A second start brings the minimised first copy forward and ends with status 255."""
     first, main = w.open_main()
-    w.x.run(["xdotool", "windowminimize", str(main.window)])
-    wait_until(lambda: w.x.is_minimised(main.window), "the main dialog to be minimised")
+    w.minimise(main.window)
     step(f"minimised: {w.x.geometry(main.window)} {w.x.net_wm_state(main.window)}")
     elsewhere = w.make_dir("elsewhere")
     second = w.start(cwd=elsewhere)
@@ -99,6 +100,25 @@ def second_start(w):
     w.x.wait_focus(main.window)
     expect(not w.x.find_windows(INTRO_TITLE), "the second start opened an intro dialog")
     expect(first.child.poll() is None, "the first copy ended")
+    if w.can(ACTIVATE_ON_REQUEST):
+        # The user's last action was in another program's window: the start is a later action
+        # of theirs, and a window manager that keeps focus from windows acting on their own
+        # still brings the running copy forward.
+        other_runtime = w.make_dir("other-run")
+        os.chmod(other_runtime, 0o700)
+        other = w.start(env=w.x.env(XDG_RUNTIME_DIR=other_runtime, QT_QPA_PLATFORM="xcb"))
+        other_intro = w.x.wait_window(INTRO_TITLE)
+        w.x.wait_focus(other_intro)
+        w.x.key("Tab")
+        third = w.start(cwd=elsewhere)
+        expect(third.wait_exit() == 255, "the third start did not end with status 255")
+        try:
+            w.x.wait_focus(main.window)
+        except Failure:
+            raise Failure("the running copy was not brought forward from behind another "
+                          f"program: {w.x.net_wm_state(main.window)}")
+        step("brought forward from behind another program")
+        other.kill()
     w.x.key("ctrl+x")
     expect(first.wait_exit() == 0, "the first copy did not end with status 0")
     expect(not os.path.exists(w.ini_path(elsewhere)), "the second start wrote settings")
@@ -137,10 +157,8 @@ def minimise_restore(w):
     w.write_ini("[Flags]\nWINPSAVE=1\n[Position]\nMINX=40\nMINY=60\n")
     run, main = w.open_main()
     before, _ = w.x.geometry(main.window)
-    w.x.run(["xdotool", "windowminimize", str(main.window)])
-    wait_until(lambda: w.x.is_minimised(main.window), "the main dialog to be minimised")
-    w.x.run(["xdotool", "windowactivate", str(main.window)])
-    wait_until(lambda: w.x.is_shown(main.window), "the main dialog to be restored")
+    if w.minimise(main.window):
+        w.restore(main.window)
     w.x.wait_focus(main.window)
     after, _ = w.x.geometry(main.window)
     expect(after == before, f"restored at {after}, was at {before}")
@@ -167,8 +185,7 @@ def saved_placement(w):
         w.continue_intro()
         window = wait_until(lambda: w.x.find_windows(MAIN_TITLE, visible_only=False),
                             "the main dialog to exist")[0]
-        if "MINSTART" in flags:
-            wait_until(lambda: w.x.is_minimised(window), "the main dialog to start minimised")
+        if "MINSTART" in flags and w.wait_started_minimised(window):
             w.x.run(["xdotool", "windowactivate", str(window)])
         window = wait_until(lambda: w.x.find_windows(MAIN_TITLE), "the main dialog to show")[0]
         w.x.wait_focus(window)
@@ -188,7 +205,10 @@ def always_on_top(w):
         # Changing the stacking class may give the dialog a new X window: look it up afresh.
         found = w.x.find_windows(MAIN_TITLE)
         above = len(found) == 1 and ("_NET_WM_STATE_ABOVE" in w.x.net_wm_state(found[0]))
-        return found[0] if above == want and len(found) == 1 else None
+        # Without a topmost layer the dialog must still show and take the keys.
+        return found[0] if (above == want or not keeps_on_top) and len(found) == 1 else None
+
+    keeps_on_top = w.can(KEEP_ON_TOP)
 
     run, main = w.open_main()
     expect(main_with_above(False), "the main dialog started topmost")
@@ -219,7 +239,7 @@ def accelerator_in_entry(w):
 
 
 def close_request(w):
-    """openbox's Alt+F4 close request is ignored by the intro and runs Exit on the main dialog."""
+    """The window manager's Alt+F4 close request is ignored by the intro and runs Exit on the main dialog."""
     run = w.start()
     intro = w.x.wait_window(INTRO_TITLE)
     w.x.wait_focus(intro)
@@ -237,7 +257,7 @@ def about_and_prompts(w):
     old = local_epoch(2010, 6, 15, 13, 37, 42)
     make_file(target, old)
     run, main = w.open_main()
-    w.x.key("ctrl+F2")
+    w.open_about()
     about = w.x.wait_window(ABOUT_TITLE)
     expect(not w.x.is_shown(main.window), "the main dialog stayed visible under About")
     w.x.wait_focus(about)
@@ -267,20 +287,19 @@ def minimised_start(w):
     w.continue_intro()
     window = wait_until(lambda: w.x.find_windows(MAIN_TITLE, visible_only=False),
                         "the main dialog to exist")[0]
-    wait_until(lambda: w.x.is_minimised(window), "the main dialog to start minimised")
-    w.x.run(["xdotool", "windowactivate", str(window)])
-    wait_until(lambda: w.x.is_shown(window), "the main dialog to be restored")
+    if w.wait_started_minimised(window):
+        w.restore(window)
     w.x.wait_focus(window)
     w.x.key("ctrl+x")
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
     expect_flags(w.read_ini(), minstart=1)
 
 
-def stable_grab(w, rect, unlike):
+def stable_grab(w, rect, window, unlike):
     """What the rectangle shows once it differs from every picture in unlike and holds still."""
     def settled():
-        first = w.x.grab(rect)
-        return first if first not in unlike and w.x.grab(rect) == first else None
+        first = w.x.grab(rect, window)
+        return first if first not in unlike and w.x.grab(rect, window) == first else None
     return wait_until(settled, "the current-stamp fields to change")
 
 
@@ -293,17 +312,17 @@ def dropped_file(w):
     make_file(second, local_epoch(2010, 6, 15, 13, 37, 42))
     run, main = w.open_main()
     fields = main.current_stamp_rect()
-    empty = w.x.grab(fields)
+    empty = w.x.grab(fields, main.window)
     shown = []
     for path in (first, second):
         w.drop_files(main, path)
-        shown.append(stable_grab(w, fields, [empty] + shown))
+        shown.append(stable_grab(w, fields, main.window, [empty] + shown))
     # Re-stamping the second file with the first one's stamp must show the very same texts.
     w.x.wait_focus(main.window)
     w.enter_stamp(main, "2001/02/03", "04:05:06")
     main.click_restamp()
     w.wait_mtime(second, stamp_a)
-    wait_until(lambda: w.x.grab(fields) == shown[0],
+    wait_until(lambda: w.x.grab(fields, main.window) == shown[0],
                "the current-stamp fields to show what the first drop showed")
     expect(os.stat(first).st_mtime_ns == stamp_a * 10**9, "the first dropped file changed")
     main.click_exit()
@@ -337,8 +356,7 @@ SCENARIOS = {f.__name__: f for f in (
     start_scenarios.SCENARIOS}
 NEEDS_NO_X = {"no_display", "wayland_session"} | start_scenarios.NEEDS_NO_X
 OWN_DISPLAY = {"wayland_session"}  # starts its own compositor and X server
-X_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xset", "import", "xclip",
-           "xmessage")
+X_TOOLS = ("xdotool", "xprop", "xwininfo", "xset", "import", "xclip", "xmessage")
 
 
 def on_deadline(signum, frame):
@@ -353,22 +371,28 @@ def main():
     parser.add_argument("--cmake", help="installed_tree: the cmake that installs the build tree")
     parser.add_argument("--build-dir", help="installed_tree: the build tree to install")
     parser.add_argument("--package", help="packaged_program: the .deb to unpack")
+    parser.add_argument("--wm", choices=sorted(window_managers.WINDOW_MANAGERS),
+                        default=window_managers.DEFAULT, help="the window manager to run on")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
+    wm = window_managers.WINDOW_MANAGERS[args.wm]
     needs_x = args.scenario not in NEEDS_NO_X
     opens_display = needs_x or args.scenario in OWN_DISPLAY
     if opens_display and os.environ.get("ZV_SKIP_E2E") == "1":
         print("skipped: ZV_SKIP_E2E=1")
         return SKIP
-    missing = [t for t in X_TOOLS if needs_x and shutil.which(t) is None]
+    missing = [t for t in X_TOOLS + wm.tools if needs_x and shutil.which(t) is None]
     if missing:
         print(f"skipped: missing {' '.join(missing)} (make deps installs them)")
         return SKIP
+    if (needs_x and wm.wayland) or args.scenario in OWN_DISPLAY:
+        window_managers.enter_private_x_sockets([sys.executable] + sys.argv)
     signal.signal(signal.SIGALRM, on_deadline)
     signal.alarm(SCENARIO_DEADLINE)
     root = tempfile.mkdtemp(prefix=f"zv-e2e-{args.scenario}-")
-    world = World(args.scenario, root, os.path.abspath(args.program),
-                  os.path.abspath(args.drop_tool), args.artifacts, options=args)
+    name = args.scenario if args.wm == window_managers.DEFAULT else f"{args.wm}.{args.scenario}"
+    world = World(name, root, os.path.abspath(args.program), os.path.abspath(args.drop_tool),
+                  args.artifacts, wm, options=args)
     try:
         if needs_x:
             world.x.start()

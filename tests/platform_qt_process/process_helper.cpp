@@ -19,8 +19,8 @@ namespace {
 
 int Publish(const char* dir) {
     zv::qt::RunningCopyChannel channel(dir);
-    const bool listening = channel.Publish([] {
-        std::puts("forward");
+    const bool listening = channel.Publish([](const std::string& token) {
+        std::printf("forward %s\n", token.c_str());
         std::fflush(stdout);
         return true;
     });
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         return Publish(dir);
     }
     if (command == "bring-forward") {
-        return zv::qt::RunningCopyChannel(dir).BringForward() ? 0 : 1;
+        return zv::qt::RunningCopyChannel(dir).BringForward(argc >= 4 ? argv[3] : "") ? 0 : 1;
     }
     return 2;
 }

@@ -15,6 +15,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/platform_qt_process/process_runner.h"
 #include "tests/platform_qt_process/temp_dir.h"
@@ -68,7 +70,7 @@ class RunningCopyChannelTest : public ::testing::Test {
 
 TEST_F(RunningCopyChannelTest, LaterStartBringsPublishedCopyForward) {
     int calls = 0;
-    ASSERT_TRUE(channel_.Publish([&calls] {
+    ASSERT_TRUE(channel_.Publish([&calls](const std::string&) {
         ++calls;
         return true;
     }));
@@ -86,17 +88,39 @@ TEST_F(RunningCopyChannelTest, FindsCopyRunningInAnotherProcess) {
     EXPECT_EQ(running.readLine().trimmed(), "forward");
 }
 
+// The later start's launcher token reaches the running copy; one that could change what the
+// request says is left out, and the request still stands.
+TEST_F(RunningCopyChannelTest, StartupTokenReachesTheRunningCopy) {
+    std::vector<std::string> tokens;
+    ASSERT_TRUE(channel_.Publish([&tokens](const std::string& token) {
+        tokens.push_back(token);
+        return true;
+    }));
+    const std::string longest(qt::RunningCopyChannel::kMaxTokenBytes, 't');
+    for (const std::string& sent :
+         {std::string("launcher-1234_TIME5678"), longest, std::string("two words"),
+          std::string("line\nbreak"), longest + "t"}) {
+        QProcess later;
+        StartHelper(later,
+                    HelperArguments("bring-forward", temp_.path(), {QString::fromStdString(sent)}));
+        EXPECT_EQ(FinishWhileServing(later), 0) << sent;
+    }
+    EXPECT_EQ(tokens, (std::vector<std::string>{"launcher-1234_TIME5678", longest, "", "", ""}));
+}
+
 TEST_F(RunningCopyChannelTest, LiveCopysSocketIsNotTaken) {
     QProcess running;
     StartPublisher(running);
-    EXPECT_FALSE(channel_.Publish([] { return true; }));
+    EXPECT_FALSE(channel_.Publish([](const std::string&) { return true; }));
     EXPECT_TRUE(channel_.BringForward()) << "the first copy still answers";
 }
 
 TEST_F(RunningCopyChannelTest, NothingListeningGivesFalse) {
     EXPECT_FALSE(channel_.BringForward());
     EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).BringForward());
-    EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).Publish([] { return true; }));
+    EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).Publish([](const std::string&) {
+        return true;
+    }));
 }
 
 // Nothing but a socket may stand under the channel's name; what does is told, and a live copy
@@ -104,7 +128,7 @@ TEST_F(RunningCopyChannelTest, NothingListeningGivesFalse) {
 TEST_F(RunningCopyChannelTest, WhatBlocksTheChannelIsTold) {
     const std::filesystem::path socket = channel_.SocketPath();
     std::filesystem::create_directory(socket);
-    EXPECT_FALSE(channel_.Publish([] { return true; }));
+    EXPECT_FALSE(channel_.Publish([](const std::string&) { return true; }));
     EXPECT_EQ(channel_.Trouble(), socket.string() + " is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(socket));
 
@@ -113,14 +137,14 @@ TEST_F(RunningCopyChannelTest, WhatBlocksTheChannelIsTold) {
     std::filesystem::remove(lock);
     std::filesystem::create_directory(lock);
     qt::RunningCopyChannel blocked(temp_.path());
-    EXPECT_FALSE(blocked.Publish([] { return true; }));
+    EXPECT_FALSE(blocked.Publish([](const std::string&) { return true; }));
     EXPECT_EQ(blocked.Trouble(), lock.string() + " is a directory");
 
     std::filesystem::remove(lock);
     QProcess running;
     StartPublisher(running);
     qt::RunningCopyChannel keptOff(temp_.path());
-    EXPECT_FALSE(keptOff.Publish([] { return true; }));
+    EXPECT_FALSE(keptOff.Publish([](const std::string&) { return true; }));
     EXPECT_EQ(keptOff.Trouble(), "");
 }
 
@@ -130,7 +154,7 @@ TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
     EXPECT_FALSE(channel_.BringForward());
 
     int calls = 0;
-    ASSERT_TRUE(channel_.Publish([&calls] {
+    ASSERT_TRUE(channel_.Publish([&calls](const std::string&) {
         ++calls;
         return true;
     }));
@@ -152,11 +176,14 @@ TEST_F(RunningCopyChannelTest, SilentListenerGivesFalseWithinItsBound) {
 
 TEST_F(RunningCopyChannelTest, OtherRequestsAreIgnored) {
     int calls = 0;
-    ASSERT_TRUE(channel_.Publish([&calls] {
+    ASSERT_TRUE(channel_.Publish([&calls](const std::string&) {
         ++calls;
         return true;
     }));
-    for (const QByteArray& request : {QByteArray("hello\n"), QByteArray(200, 'x')}) {
+    for (const QByteArray& request :
+         {QByteArray("hello\n"), QByteArray(200, 'x'),
+          QByteArray("zarvelin come-forward 1 two words\n"),
+          QByteArray("zarvelin come-forward 1x\n"), QByteArray(300, 'x') + '\n'}) {
         QLocalSocket client;
         client.connectToServer(QString::fromStdString(channel_.SocketPath().string()));
         ASSERT_TRUE(
@@ -174,9 +201,9 @@ TEST_F(RunningCopyChannelTest, OtherRequestsAreIgnored) {
 // cleanly or not, and can then be brought forward.
 TEST_F(RunningCopyChannelTest, CopyKeptOffTakesTheChannelOnceItIsFree) {
     auto first = std::make_unique<qt::RunningCopyChannel>(temp_.path());
-    ASSERT_TRUE(first->Publish([] { return true; }));
+    ASSERT_TRUE(first->Publish([](const std::string&) { return true; }));
     int calls = 0;
-    EXPECT_FALSE(channel_.Publish([&calls] {
+    EXPECT_FALSE(channel_.Publish([&calls](const std::string&) {
         ++calls;
         return true;
     }));
@@ -209,7 +236,7 @@ TEST_F(RunningCopyChannelTest, CopyKeptOffTakesOverFromACrashedCopy) {
 // A copy whose main dialog is gone says no, and the later start goes on by itself.
 TEST_F(RunningCopyChannelTest, NoAnswerWhenNothingCameForward) {
     int calls = 0;
-    ASSERT_TRUE(channel_.Publish([&calls] {
+    ASSERT_TRUE(channel_.Publish([&calls](const std::string&) {
         ++calls;
         return false;
     }));
@@ -222,7 +249,7 @@ TEST_F(RunningCopyChannelTest, NoAnswerWhenNothingCameForward) {
 TEST_F(RunningCopyChannelTest, ClosingTheChannelWithdrawsIt) {
     {
         qt::RunningCopyChannel running(temp_.path());
-        ASSERT_TRUE(running.Publish([] { return true; }));
+        ASSERT_TRUE(running.Publish([](const std::string&) { return true; }));
     }
     EXPECT_FALSE(std::filesystem::exists(channel_.SocketPath()));
     EXPECT_FALSE(channel_.BringForward());

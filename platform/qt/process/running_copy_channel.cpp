@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <utility>
 
@@ -28,8 +30,8 @@ constexpr int kRetryMs = 1000;
 // The running copy may be busy for a moment (a message box, a directory run); an answer that is
 // late makes the new start take it for gone, so it gets a little longer than the connect.
 constexpr int kAnswerWaitMs = 2000;
-constexpr qint64 kMaxLine = 64;
-constexpr char kRequest[] = "zarvelin come-forward 1\n";
+constexpr char kRequest[] = "zarvelin come-forward 1";
+constexpr qint64 kMaxLine = sizeof kRequest + RunningCopyChannel::kMaxTokenBytes + 1;
 constexpr char kAnswer[] = "zarvelin came-forward\n";
 
 QString ServerName(const std::filesystem::path& socket) {
@@ -82,7 +84,36 @@ QByteArray ReadLine(QLocalSocket& socket, const QDeadlineTimer& deadline) {
     return socket.readLine(kMaxLine + 1);
 }
 
+// The request, with the later start's token after a blank; nothing when it is no request.
+std::optional<std::string> TokenOfRequest(const QByteArray& line) {
+    const QByteArray request(kRequest);
+    if (!line.endsWith('\n') || !line.startsWith(request)) {
+        return std::nullopt;
+    }
+    const QByteArray rest = line.mid(request.size(), line.size() - request.size() - 1);
+    if (rest.isEmpty()) {
+        return std::string();
+    }
+    std::string token(rest.constData() + 1, static_cast<std::size_t>(rest.size() - 1));
+    if (rest.front() != ' ' || !RunningCopyChannel::IsSendableToken(token)) {
+        return std::nullopt;
+    }
+    return token;
+}
+
 }  // namespace
+
+bool RunningCopyChannel::IsSendableToken(std::string_view token) {
+    if (token.empty() || token.size() > kMaxTokenBytes) {
+        return false;
+    }
+    for (const char c : token) {
+        if (c <= ' ' || c > '~') {
+            return false;
+        }
+    }
+    return true;
+}
 
 RunningCopyChannel::RunningCopyChannel(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
@@ -92,7 +123,7 @@ std::filesystem::path RunningCopyChannel::SocketPath() const {
     return dir_.empty() ? std::filesystem::path{} : dir_ / "running-copy";
 }
 
-bool RunningCopyChannel::Publish(std::function<bool()> bringForward) {
+bool RunningCopyChannel::Publish(BringForwardRequest bringForward) {
     bringForward_ = std::move(bringForward);
     if (Listening()) {
         return true;
@@ -168,8 +199,8 @@ void RunningCopyChannel::AcceptPending() {
                 }
                 return;
             }
-            const bool asked = socket->readLine(kMaxLine + 1) == kRequest;
-            if (asked && bringForward_ && bringForward_()) {
+            const std::optional<std::string> token = TokenOfRequest(socket->readLine(kMaxLine + 1));
+            if (token && bringForward_ && bringForward_(*token)) {
                 socket->write(kAnswer);
             }
             socket->disconnectFromServer();
@@ -177,7 +208,7 @@ void RunningCopyChannel::AcceptPending() {
     }
 }
 
-bool RunningCopyChannel::BringForward() {
+bool RunningCopyChannel::BringForward(std::string_view startupToken) {
     if (dir_.empty()) {
         return false;
     }
@@ -185,7 +216,12 @@ bool RunningCopyChannel::BringForward() {
     if (!ConnectToSameUser(client, SocketPath())) {
         return false;
     }
-    client.write(kRequest);
+    QByteArray request(kRequest);
+    if (IsSendableToken(startupToken)) {
+        request += ' ';
+        request += QByteArray(startupToken.data(), static_cast<qsizetype>(startupToken.size()));
+    }
+    client.write(request + '\n');
     const QDeadlineTimer deadline(kAnswerWaitMs);
     if (!client.flush() && client.bytesToWrite() > 0 &&
         !client.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QLocalServer;
 class QTimer;
@@ -15,6 +16,10 @@ namespace zv::qt {
 // runs as the same user; anything else is ignored. No call blocks for more than about a second.
 class RunningCopyChannel {
   public:
+    // Asked with the start-up token the later start was given by its launcher (empty when none),
+    // which a window manager takes as the user's leave to bring the running copy forward.
+    using BringForwardRequest = std::function<bool(const std::string& startupToken)>;
+
     explicit RunningCopyChannel(std::filesystem::path dir);
     ~RunningCopyChannel();
     RunningCopyChannel(const RunningCopyChannel&) = delete;
@@ -25,11 +30,13 @@ class RunningCopyChannel {
     // copy is replaced. While another live copy holds the channel, false is returned and the
     // channel is tried again from the event loop until it is free, so that every copy that
     // published can be found once the others are gone. Publishing again replaces the callback.
-    bool Publish(std::function<bool()> bringForward);
+    bool Publish(BringForwardRequest bringForward);
     bool Listening() const;
     // True only when a running copy answered that it came forward; false promptly when nothing
-    // listens.
-    bool BringForward();
+    // listens. A token that is not a plain printable word of at most kMaxTokenBytes is not sent.
+    bool BringForward(std::string_view startupToken = {});
+    static constexpr std::size_t kMaxTokenBytes = 200;
+    static bool IsSendableToken(std::string_view token);
 
     std::filesystem::path SocketPath() const;
     // Why the last attempt to listen failed when no other copy holds the channel (the file and
@@ -41,7 +48,7 @@ class RunningCopyChannel {
     void AcceptPending();
 
     std::filesystem::path dir_;
-    std::function<bool()> bringForward_;
+    BringForwardRequest bringForward_;
     std::unique_ptr<QLocalServer> server_;
     std::unique_ptr<QTimer> retry_;
     std::string trouble_;

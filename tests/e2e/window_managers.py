@@ -1,0 +1,306 @@
+"""The window managers the scenarios run on: openbox, xfwm4, mutter and KWin on Xvfb, and the
+Wayland compositors mutter, KWin and Weston with the program on their XWayland.
+
+A Wayland compositor picks its XWayland display number itself; the scenario then runs in a
+mount and network namespace of its own (see enter_private_x_sockets), where the X socket
+directory and the abstract sockets are private, so parallel scenarios never meet.
+"""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+
+from desktop import SessionBus, descendants, end_pids
+from harness import ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP, Failure, step, wait_until
+
+X_SOCKET_DIR = "/tmp/.X11-unix"
+WIDTH, HEIGHT = 1280, 1024  # every session's screen
+OPENBOX_DEFAULT_CONFIG = "/etc/xdg/openbox/rc.xml"
+NAMESPACE_MARK = "ZV_E2E_PRIVATE_X"
+
+
+
+def enter_private_x_sockets(argv):
+    """Runs argv again in new mount and network namespaces with an empty X socket directory;
+    returns only inside them (when the mark is set)."""
+    if os.environ.get(NAMESPACE_MARK) == "1":
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", X_SOCKET_DIR],
+                       check=True)
+        return
+    if not os.path.isdir(X_SOCKET_DIR):
+        os.makedirs(X_SOCKET_DIR, exist_ok=True)
+        os.chmod(X_SOCKET_DIR, 0o1777)
+    # Without root, a user namespace gives the right to mount.
+    unshare = ["unshare", "--mount", "--net"] + ([] if os.getuid() == 0 else ["--map-root-user"])
+    os.environ[NAMESPACE_MARK] = "1"
+    os.execvp(unshare[0], unshare + ["--"] + argv)
+
+
+class WindowManager:
+    """One window manager as the scenarios see it: how it starts and what it cannot do."""
+
+    name = None
+    wayland = False  # a compositor whose XWayland the program runs on
+    tools = ()
+    limits = {}  # ICONIFY or KEEP_ON_TOP: why this window manager does not do it
+    taken_keys = {}  # keys the window manager keeps for itself: what it does with them
+    frame_shadow = 0  # invisible margin inside a frame window that tells no _NET_FRAME_EXTENTS
+
+    def __init__(self, session):
+        self.session = session  # the XSession the scenario's X tools use
+        self.bus = None
+        self._children = []
+
+    def can(self, what):
+        return what not in self.limits
+
+    def limit(self, what):
+        """The named limit, for the scenario's story."""
+        return f"{self.name} cannot {what}: {self.limits[what]}"
+
+    def takes(self, keys):
+        """Why the window manager keeps keys for itself, or None when the program gets them."""
+        return self.taken_keys.get(keys)
+
+    def start(self):
+        raise NotImplementedError
+
+    def _start_bus(self, env):
+        self.bus = SessionBus(self.session.processes, self.session.home, self.session.log)
+        self.bus.start(env)
+        self.session.extra_env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+
+    def _spawn(self, argv, env):
+        child = self.session.processes.start(argv, env=env, stdin=subprocess.DEVNULL,
+                                             stdout=self.session.log, stderr=self.session.log)
+        self._children.append(child)
+        return child
+
+    def _wait_ready(self, child):
+        def ready():
+            if child.poll() is not None:
+                raise Failure(f"{self.name} ended with status {child.returncode} at start-up")
+            return self.session.window_manager_ready()
+        wait_until(ready, f"{self.name} to manage the screen", timeout=30)
+
+    def stop(self):
+        # What a compositor or the bus started (XWayland, services) is ended by its pid too.
+        pids = [p for child in self._children for p in descendants(child.pid)]
+        for child in reversed(self._children):
+            if child.poll() is None:
+                child.terminate()
+        for child in reversed(self._children):
+            try:
+                child.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                child.kill()
+        end_pids(pids)
+        if self.bus:
+            self.bus.stop()
+
+
+class XWindowManager(WindowManager):
+    """A window manager on the scenario's own Xvfb."""
+
+    tools = ("Xvfb",)
+
+    def start(self):
+        self.session.start_xvfb()
+        self._start_wm(self.session.env(XDG_RUNTIME_DIR=self.session.runtime_dir))
+        self.session.run(["xset", "r", "off"])
+
+    def _start_wm(self, env):
+        raise NotImplementedError
+
+    def _env(self):
+        """The desktop session's environment, its bus included."""
+        return self.session.env(XDG_RUNTIME_DIR=self.session.runtime_dir)
+
+
+class Openbox(XWindowManager):
+    name = "openbox"
+    tools = ("Xvfb", "openbox")
+
+    def _start_wm(self, env):
+        child = self._spawn(["openbox", "--sm-disable", "--config-file", self._config()], env)
+        self._wait_ready(child)
+
+    def _config(self):
+        """The packaged configuration without the iconify animation, which moves the frame."""
+        with open(OPENBOX_DEFAULT_CONFIG) as f:
+            text = f.read()
+        text, found = re.subn(r"<animateIconify>\s*yes\s*</animateIconify>",
+                              "<animateIconify>no</animateIconify>", text)
+        if not found:
+            raise Failure(f"no animateIconify setting in {OPENBOX_DEFAULT_CONFIG}")
+        path = os.path.join(self.session.home, "openbox-rc.xml")
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+
+class Xfwm4(XWindowManager):
+    name = "xfwm4"
+    tools = ("Xvfb", "xfwm4", "dbus-daemon")
+
+    def _start_wm(self, env):
+        # Without a session bus xfwm4 waits 16 to 24 s for its settings daemon.
+        self._start_bus(env)
+        child = self._spawn(["xfwm4", "--replace", "--sm-client-disable"], self._env())
+        self._wait_ready(child)
+
+
+class MutterX11(XWindowManager):
+    name = "mutter-x11"
+    tools = ("Xvfb", "mutter", "dbus-daemon")
+
+    def _start_wm(self, env):
+        self._start_bus(env)
+        child = self._spawn(["mutter", "--x11", "--replace"], self._env())
+        self._wait_ready(child)
+
+
+KGLOBALACCEL = "kglobalaccel5"
+
+
+class KWinX11(XWindowManager):
+    name = "kwin-x11"
+    tools = ("Xvfb", "kwin_x11", KGLOBALACCEL, "dbus-daemon")
+    taken_keys = {"ctrl+F2": "KWin's Switch to Desktop 2"}
+
+    def _start_wm(self, env):
+        self._start_bus(env)
+        # KWin's keys (Alt+F4 among them) go through the shortcut daemon; started here rather
+        # than by bus activation, so it is ours to end.
+        self._spawn([KGLOBALACCEL], self._env())
+        wait_until(lambda: self.bus.has_owner("org.kde.kglobalaccel"), "the shortcut daemon")
+        child = self._spawn(["kwin_x11", "--replace"], self._env())
+        self._wait_ready(child)
+        # KWin manages the screen before it has read its shortcuts.
+        wait_until(lambda: self.bus.has_owner("org.kde.KWin"), "KWin on the session bus")
+
+
+class Compositor(WindowManager):
+    """A Wayland compositor with XWayland, in the scenario's private namespaces."""
+
+    wayland = True
+    private_x_sockets = True
+
+    def start(self):
+        session = self.session
+        self.socket = f"zv-wayland-{os.getpid()}"
+        base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": session.home,
+                "XDG_RUNTIME_DIR": session.runtime_dir, "LANG": "C.UTF-8",
+                "XDG_CONFIG_HOME": os.path.join(session.home, ".config")}
+        self._start_bus(base)
+        base["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        child = self._start_compositor(base)
+        session.extra_env["WAYLAND_DISPLAY"] = self.socket
+        session.display = wait_until(lambda: self._x_display(child), f"{self.name}'s XWayland")
+        self._wait_ready(child)
+        step(f"{self.name} on {self.socket}, XWayland on {session.display}")
+        session.run(["xset", "r", "off"], check=False)
+
+    def _x_display(self, child):
+        if child.poll() is not None:
+            raise Failure(f"{self.name} ended with status {child.returncode} at start-up")
+        # The namespace's socket directory holds only what this scenario started.
+        numbers = sorted(int(n[1:]) for n in os.listdir(X_SOCKET_DIR) if re.match(r"X\d+$", n))
+        numbers = [n for n in numbers if n not in self._own_x_numbers()]
+        return f":{numbers[0]}" if numbers else None
+
+    def _own_x_numbers(self):
+        return ()
+
+    def _start_compositor(self, env):
+        raise NotImplementedError
+
+
+class MutterWayland(Compositor):
+    name = "mutter-wayland"
+    tools = ("mutter", "Xwayland", "dbus-daemon", "unshare")
+
+    def _start_compositor(self, env):
+        return self._spawn(["mutter", "--wayland", "--headless", "--virtual-monitor",
+                            "1280x1024", f"--wayland-display={self.socket}"], env)
+
+    def _x_display(self, child):
+        display = super()._x_display(child)
+        # mutter keeps a second X display for its own services and guards both with a cookie.
+        cookies = glob.glob(os.path.join(self.session.runtime_dir, ".mutter-Xwaylandauth.*"))
+        if not display or not cookies:
+            return None
+        self.session.extra_env["XAUTHORITY"] = cookies[0]
+        return display
+
+
+class KWinWayland(Compositor):
+    name = "kwin-wayland"
+    tools = ("kwin_wayland", "Xwayland", "dbus-daemon", "unshare")
+
+    def _start_compositor(self, env):
+        # The packaged binary carries a file capability that a container may refuse to exec;
+        # a copy has none.
+        copy = os.path.join(self.session.home, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), copy)
+        return self._spawn([copy, "--virtual", "--xwayland", "--width", "1280", "--height",
+                            "1024", "--socket", self.socket], env)
+
+
+class Weston(Compositor):
+    """Weston nested in an Xvfb: its headless backend has no seat, and XWayland aborts on the
+    pointer input the scenarios simulate."""
+
+    name = "weston"
+    tools = ("weston", "Xwayland", "Xvfb", "dbus-daemon", "unshare")
+    limits = {ICONIFY: "its X window manager ignores the request to iconify a window",
+              KEEP_ON_TOP: "its X window manager has no layer above normal windows",
+              ACTIVATE_ON_REQUEST: "its X window manager ignores _NET_ACTIVE_WINDOW requests; "
+                                   "only a click gives a window the focus"}
+    frame_shadow = 32  # its theme's shadow margin
+
+    def _start_compositor(self, env):
+        self.session.start_xvfb(f"{WIDTH + 20}x{HEIGHT + 20}")
+        self._host = self.session.display
+        self.log_path = os.path.join(self.session.home, "weston.log")
+        return self._spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config",
+                            f"--width={WIDTH}", f"--height={HEIGHT}", f"--socket={self.socket}",
+                            f"--log={self.log_path}", "--xwayland"],
+                           {**env, "DISPLAY": self._host})
+
+    def start(self):
+        super().start()
+        # What weston shows is its window on the Xvfb (the root of a rootless XWayland has no
+        # pixels).
+        self.session.picture_display = self._host
+
+    def switch_windows(self, presses):
+        """Super+Tab, Tab... through weston's own seat, which keys and clicks simulated on
+        XWayland do not reach: the focus moves only so. The pointer comes in from outside
+        weston's window on the Xvfb, as weston follows it only from its entry."""
+        env = self.session.env(DISPLAY=self._host)
+        tabs = [arg for _ in range(presses) for arg in ("key", "Tab")]
+        for argv in (["mousemove", str(WIDTH + 10), str(HEIGHT + 10)],
+                     ["mousemove", str(WIDTH // 2), str(HEIGHT - 20)],
+                     ["keydown", "super"] + tabs + ["keyup", "super"]):
+            subprocess.run(["xdotool"] + argv, env=env, capture_output=True, timeout=10,
+                           check=True)
+
+    def _own_x_numbers(self):
+        return (int(self._host[1:]),)
+
+    def _x_display(self, child):
+        display = super()._x_display(child)
+        try:
+            with open(self.log_path) as f:
+                listening = re.search(r"xserver listening on display (:\d+)", f.read())
+        except OSError:
+            return None
+        return display if listening and listening.group(1) == display else None
+
+
+WINDOW_MANAGERS = {wm.name: wm for wm in (Openbox, Xfwm4, MutterX11, KWinX11, MutterWayland,
+                                          KWinWayland, Weston)}
+DEFAULT = "openbox"
