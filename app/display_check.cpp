@@ -1,10 +1,10 @@
 // Which display the program opens, decided before Qt, which aborts without one.
 #include "app/display_check.h"
 
-#include <X11/Xlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +24,12 @@ std::string XDisplayProblem(const std::string& asked) {
     if (name.empty()) {
         return "no display: DISPLAY is unset";
     }
-    Display* display = XOpenDisplay(name.c_str());
-    if (display == nullptr) {
-        return "cannot open the display " + name;
-    }
-    XCloseDisplay(display);
-    return {};
+    // A bare connection says as much as Xlib's would (server, authorisation) at a fraction of
+    // its cost: Xlib also asks the server for its extensions and resources before it answers.
+    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return opened ? std::string() : "cannot open the display " + name;
 }
 
 bool SocketAnswers(const std::string& path) {

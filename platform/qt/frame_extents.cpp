@@ -1,5 +1,5 @@
 // Frame extents through _NET_REQUEST_FRAME_EXTENTS and frames measured on X, on the
-// application's own X connection.
+// application's own X connection; the manager's answer is waited for on one of its own.
 #include "platform/qt/frame_extents.h"
 
 #include <QGuiApplication>
@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "platform/qt/property_watch.h"
 
 // Xlib last: its macros would clash with Qt's names.
 #include <X11/Xatom.h>
@@ -213,18 +216,28 @@ std::optional<QMargins> ExtentsOf(Display* display, ::Window window) {
                     static_cast<int>(v[3]));
 }
 
-std::optional<QMargins> Await(Display* display, ::Window window, std::chrono::milliseconds wait) {
+// The window must be on the server, as the caller has made sure (XSync), before it is watched.
+PropertyWatch WatchExtents(Display* display, ::Window window) {
+    return {DisplayString(display), static_cast<std::uint32_t>(window),
+            static_cast<std::uint32_t>(XInternAtom(display, "_NET_FRAME_EXTENTS", False))};
+}
+
+// Woken as the manager sets the property rather than looking again every few milliseconds: a
+// manager answers within a millisecond or two, and one that never does is given up at the bound.
+std::optional<QMargins> Await(Display* display, ::Window window, PropertyWatch& watch,
+                              std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     do {
         if (std::optional<QMargins> told = ExtentsOf(display, window)) {
             return told;
         }
-        QThread::msleep(kPollMs);
-    } while (std::chrono::steady_clock::now() < deadline);
+    } while (watch.AwaitChange(deadline));
     return std::nullopt;
 }
 
 std::optional<QMargins> Requested(Display* display, ::Window window) {
+    XSync(display, False);
+    PropertyWatch watch = WatchExtents(display, window);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -233,7 +246,7 @@ std::optional<QMargins> Requested(Display* display, ::Window window) {
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
-    return Await(display, window, kAnswerWait);
+    return Await(display, window, watch, kAnswerWait);
 }
 
 void CopyProperty(Display* display, ::Window from, ::Window to, const char* name) {
@@ -273,9 +286,11 @@ std::optional<QMargins> Probed(Display* display, ::Window window) {
     XChangeProperty(display, probe, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
                     static_cast<int>(states.size()));
+    XSync(display, False);
+    PropertyWatch watch = WatchExtents(display, probe);
     XMapWindow(display, probe);
     XFlush(display);
-    const std::optional<QMargins> told = Await(display, probe, kProbeWait);
+    const std::optional<QMargins> told = Await(display, probe, watch, kProbeWait);
     XDestroyWindow(display, probe);
     XFlush(display);
     return told;

@@ -1,7 +1,10 @@
 // The icons embedded from resources/icons.
 #include "platform/qt/icons.h"
 
+#include <QFile>
+#include <QImageReader>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QString>
 
 // Resources linked from a static library must be registered by hand.
@@ -17,7 +20,20 @@ constexpr int kIconSize = 32;
 QPixmap LoadIcon(int number, const char* suffix, qreal ratio) {
     static const bool initialised = (InitIconResources(), true);
     (void)initialised;
-    QPixmap pixmap(QStringLiteral(":/icons/%1%2.png").arg(number).arg(QLatin1String(suffix)));
+    const QString path = QStringLiteral(":/icons/%1%2.png").arg(number).arg(QLatin1String(suffix));
+    QPixmap pixmap;
+    if (!QPixmapCache::find(path, &pixmap)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};  // the program has no such icon
+        }
+        // Read as PNG outright: a reader left to guess would load every image-format plugin
+        // installed to ask it first, which costs the start-up milliseconds.
+        QImageReader reader(&file, "png");
+        reader.setAutoDetectImageFormat(false);
+        pixmap = QPixmap::fromImage(reader.read());
+        QPixmapCache::insert(path, pixmap);
+    }
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }

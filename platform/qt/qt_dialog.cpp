@@ -72,6 +72,9 @@ bool QtDialog::Build() {
         }
         placed.push_back(PlaceControl(template_.controls, placed, controls_.size(), scale_));
         widget->setGeometry(placed.back());
+        // Shown once placed: a control shown before it has a size is first sized to its hint,
+        // which lays out a wrapping text for nothing.
+        widget->setVisible((control.style & ws::kVisible) != 0);
         controls_.push_back({control.id, control, widget});
     }
     const QRect frame =
@@ -108,7 +111,6 @@ QWidget* QtDialog::AddControl(const ControlTemplate& control, QWidget* parent) {
     }
     SetControlText(widget, control.text);
     widget->setEnabled((control.style & ws::kDisabled) == 0);
-    widget->setVisible((control.style & ws::kVisible) != 0);
     widget->installEventFilter(filter_.get());
     const int id = control.id;
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {

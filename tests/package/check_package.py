@@ -138,9 +138,11 @@ def contents(args):
            "no extended description")
     depends = field(args.deb, "Depends")
     print(f"Depends: {depends}")
-    for library in ("libc6", "libqt6widgets6", "libqt6network6", "libx11-6", "libstdc++6"):
+    for library in ("libc6", "libqt6widgets6", "libx11-6", "libxcb1", "libstdc++6"):
         expect(re.search(rf"(^|, ){re.escape(library)}( |,|$)", depends),
                f"Depends does not name {library}: {depends}")
+    # The running-copy channel is a plain local socket: Qt Network is not loaded at start-up.
+    expect("libqt6network6" not in depends, f"Depends names Qt Network: {depends}")
     expect("zv" not in depends and "bwcc" not in depends,
            f"Depends names a library of the package itself: {depends}")
 

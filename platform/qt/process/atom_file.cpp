@@ -156,7 +156,9 @@ int ReplaceAtomFile(const std::filesystem::path& file, std::string_view text) {
     if (fd < 0) {
         return errno;
     }
-    int error = WriteAll(fd, text) && ::fsync(fd) == 0 ? 0 : errno;
+    // Not synced to the disk: the table speaks only of copies running since the last boot, the
+    // rename alone makes it whole for them, and one damaged by a crash is started afresh.
+    int error = WriteAll(fd, text) ? 0 : errno;
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }

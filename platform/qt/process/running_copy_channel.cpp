@@ -1,21 +1,21 @@
 // The running copy listens on a local socket; a later start connects and asks it to come forward.
 #include "platform/qt/process/running_copy_channel.h"
 
-#include <QDeadlineTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
-
+#include <string_view>
 #include <utility>
 
 #include "platform/qt/process/file_lock.h"
@@ -24,77 +24,97 @@
 namespace zv::qt {
 namespace {
 
-constexpr int kWaitMs = 1000;
+constexpr auto kWait = std::chrono::milliseconds(1000);
 // How often a copy kept off the channel by another one looks whether it is free yet.
 constexpr int kRetryMs = 1000;
 // The running copy may be busy for a moment (a message box, a directory run); an answer that is
 // late makes the new start take it for gone, so it gets a little longer than the connect.
-constexpr int kAnswerWaitMs = 2000;
+constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
 constexpr char kRequest[] = "zarvelin come-forward 1";
-constexpr qint64 kMaxLine = sizeof kRequest + RunningCopyChannel::kMaxTokenBytes + 1;
-constexpr char kAnswer[] = "zarvelin came-forward\n";
+constexpr std::size_t kMaxLine = sizeof kRequest + RunningCopyChannel::kMaxTokenBytes + 1;
+constexpr std::string_view kAnswer = "zarvelin came-forward\n";
 
-QString ServerName(const std::filesystem::path& socket) {
-    return QString::fromStdString(socket.string());
-}
-
-// Connects to a server at socket that runs as this user; false when none answers in time.
-bool ConnectToSameUser(QLocalSocket& client, const std::filesystem::path& socket) {
-    client.connectToServer(ServerName(socket));
-    return client.waitForConnected(kWaitMs) && PeerIsSameUser(client.socketDescriptor());
-}
-
-// A socket file that refuses connections is what a crashed copy leaves behind. Asked without
-// waiting, since a copy that retries asks from its event loop; a full backlog is a live copy.
-bool SomeoneListens(const std::filesystem::path& socket) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socket.string().size() >= sizeof address.sun_path) {
-        return true;  // not reachable, so not to be removed either
-    }
-    std::strcpy(address.sun_path, socket.c_str());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return true;
-    }
-    const bool refused =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-        (errno == ECONNREFUSED || errno == ENOENT);
-    ::close(fd);
-    return !refused;
-}
-
-// What stands in the way of a server at socket, for the one line that says the guard is off.
-std::string WhyNotListening(const std::filesystem::path& socket, const QLocalServer& server) {
+// What stands in the way of a socket at path, for the one line that says the guard is off.
+std::string WhyNotListening(const std::filesystem::path& socket, int error) {
     struct stat info {};
     if (::lstat(socket.c_str(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
         return socket.string() + (S_ISDIR(info.st_mode) ? " is a directory" : " is not a socket");
     }
-    return socket.string() + " cannot be listened on: " + server.errorString().toStdString();
+    return socket.string() + " cannot be listened on: " + std::strerror(error);
 }
 
-// Reads one line within the deadline; empty when none arrives or it is too long.
-QByteArray ReadLine(QLocalSocket& socket, const QDeadlineTimer& deadline) {
-    while (!socket.canReadLine()) {
-        if (socket.bytesAvailable() > kMaxLine || deadline.hasExpired() ||
-            !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-            return {};
-        }
+// One request being read from a later start: dropped when it says nothing within kWait, or
+// more than a request's line, and answered once its line is in.
+class Request : public QObject {
+  public:
+    using Handler = std::function<bool(const std::string& line)>;
+
+    Request(SocketFd connection, Handler handler, QObject* parent)
+        : QObject(parent),
+          connection_(std::move(connection)),
+          readable_(connection_.Get(), QSocketNotifier::Read, this),
+          handler_(std::move(handler)) {
+        connect(&readable_, &QSocketNotifier::activated, this, [this] { Read(); });
+        QTimer::singleShot(kWait, this, [this] { Finish(); });
     }
-    return socket.readLine(kMaxLine + 1);
-}
+
+  private:
+    void Read() {
+        char buffer[256];
+        for (;;) {
+            const ssize_t got = ::recv(connection_.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            }
+            if (got <= 0) {
+                Finish();  // hung up, or failed, before a whole line
+                return;
+            }
+            received_.append(buffer, static_cast<std::size_t>(got));
+            if (received_.find('\n') != std::string::npos || received_.size() > kMaxLine) {
+                break;
+            }
+        }
+        const std::size_t end = received_.find('\n');
+        if (end == std::string::npos) {
+            if (received_.size() > kMaxLine) {
+                Finish();
+            }
+            return;
+        }
+        const std::string line = received_.substr(0, end + 1);
+        if (handler_(line)) {
+            SendAll(connection_.Get(), kAnswer, std::chrono::steady_clock::now() + kWait);
+        }
+        Finish();
+    }
+
+    void Finish() {
+        readable_.setEnabled(false);
+        connection_.Close();
+        deleteLater();
+    }
+
+    SocketFd connection_;
+    QSocketNotifier readable_;
+    Handler handler_;
+    std::string received_;
+};
 
 // The request, with the later start's token after a blank; nothing when it is no request.
-std::optional<std::string> TokenOfRequest(const QByteArray& line) {
-    const QByteArray request(kRequest);
-    if (!line.endsWith('\n') || !line.startsWith(request)) {
+std::optional<std::string> TokenOfRequest(std::string_view line) {
+    const std::string_view request(kRequest);
+    if (!line.ends_with('\n') || !line.starts_with(request)) {
         return std::nullopt;
     }
-    const QByteArray rest = line.mid(request.size(), line.size() - request.size() - 1);
-    if (rest.isEmpty()) {
+    const std::string_view rest = line.substr(request.size(), line.size() - request.size() - 1);
+    if (rest.empty()) {
         return std::string();
     }
-    std::string token(rest.constData() + 1, static_cast<std::size_t>(rest.size() - 1));
+    std::string token(rest.substr(1));
     if (rest.front() != ' ' || !RunningCopyChannel::IsSendableToken(token)) {
         return std::nullopt;
     }
@@ -117,7 +137,15 @@ bool RunningCopyChannel::IsSendableToken(std::string_view token) {
 
 RunningCopyChannel::RunningCopyChannel(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
-RunningCopyChannel::~RunningCopyChannel() = default;
+RunningCopyChannel::~RunningCopyChannel() {
+    accepting_.reset();
+    connections_.reset();
+    // The socket file goes with the copy that listens on it.
+    if (listening_.Valid()) {
+        listening_.Close();
+        ::unlink(SocketPath().c_str());
+    }
+}
 
 std::filesystem::path RunningCopyChannel::SocketPath() const {
     return dir_.empty() ? std::filesystem::path{} : dir_ / "running-copy";
@@ -148,7 +176,7 @@ bool RunningCopyChannel::Publish(BringForwardRequest bringForward) {
 }
 
 bool RunningCopyChannel::Listening() const {
-    return server_ && server_->isListening();
+    return listening_.Valid();
 }
 
 bool RunningCopyChannel::Listen() {
@@ -160,74 +188,74 @@ bool RunningCopyChannel::Listen() {
         return false;
     }
     const std::filesystem::path socket = SocketPath();
-    auto server = std::make_unique<QLocalServer>();
-    if (!server->listen(ServerName(socket))) {
-        if (server->serverError() == QAbstractSocket::AddressInUseError && SomeoneListens(socket)) {
+    SocketFd listening = ListenAt(socket);
+    if (!listening.Valid()) {
+        int error = errno;
+        if (error == EADDRINUSE && SomeoneListens(socket)) {
             return false;  // another copy holds the channel
         }
-        if (server->serverError() != QAbstractSocket::AddressInUseError ||
-            !QLocalServer::removeServer(ServerName(socket)) ||
-            !server->listen(ServerName(socket))) {
-            trouble_ = WhyNotListening(socket, *server);
+        // A socket file that refuses connections is what a crashed copy leaves behind.
+        if (error == EADDRINUSE) {
+            listening = ::unlink(socket.c_str()) == 0 ? ListenAt(socket) : SocketFd();
+            error = errno;
+        }
+        if (!listening.Valid()) {
+            trouble_ = WhyNotListening(socket, error);
             return false;
         }
     }
     ::chmod(socket.c_str(), 0600);
-    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(),
+    listening_ = std::move(listening);
+    connections_ = std::make_unique<QObject>();
+    accepting_ = std::make_unique<QSocketNotifier>(listening_.Get(), QSocketNotifier::Read);
+    QObject::connect(accepting_.get(), &QSocketNotifier::activated, accepting_.get(),
                      [this] { AcceptPending(); });
-    server_ = std::move(server);
     return true;
 }
 
 void RunningCopyChannel::AcceptPending() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsSameUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    for (;;) {
+        SocketFd connection(
+            ::accept4(listening_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!connection.Valid()) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            return;  // none left, or none to be had now
         }
-        // A client that says nothing is dropped rather than kept open for ever.
-        QTimer::singleShot(kWaitMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kMaxLine) {
-                    socket->abort();
-                }
-                return;
-            }
-            const std::optional<std::string> token = TokenOfRequest(socket->readLine(kMaxLine + 1));
-            if (token && bringForward_ && bringForward_(*token)) {
-                socket->write(kAnswer);
-            }
-            socket->disconnectFromServer();
-        });
+        if (PeerIsSameUser(connection.Get())) {
+            Serve(std::move(connection));
+        }
     }
+}
+
+void RunningCopyChannel::Serve(SocketFd connection) {
+    new Request(
+        std::move(connection),
+        [this](const std::string& line) {
+            const std::optional<std::string> token = TokenOfRequest(line);
+            return token && bringForward_ && bringForward_(*token);
+        },
+        connections_.get());
 }
 
 bool RunningCopyChannel::BringForward(std::string_view startupToken) {
     if (dir_.empty()) {
         return false;
     }
-    QLocalSocket client;
-    if (!ConnectToSameUser(client, SocketPath())) {
+    const SocketFd client = ConnectTo(SocketPath(), kWait);
+    if (!client.Valid() || !PeerIsSameUser(client.Get())) {
         return false;
     }
-    QByteArray request(kRequest);
+    std::string request(kRequest);
     if (IsSendableToken(startupToken)) {
         request += ' ';
-        request += QByteArray(startupToken.data(), static_cast<qsizetype>(startupToken.size()));
+        request += startupToken;
     }
-    client.write(request + '\n');
-    const QDeadlineTimer deadline(kAnswerWaitMs);
-    if (!client.flush() && client.bytesToWrite() > 0 &&
-        !client.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
-        return false;
-    }
-    return ReadLine(client, deadline) == kAnswer;
+    request += '\n';
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+    return SendAll(client.Get(), request, deadline) &&
+           ReceiveLine(client.Get(), kMaxLine, deadline) == kAnswer;
 }
 
 }  // namespace zv::qt

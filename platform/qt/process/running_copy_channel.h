@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
-class QLocalServer;
+#include "platform/qt/process/local_socket.h"
+
+class QObject;
+class QSocketNotifier;
 class QTimer;
 
 namespace zv::qt {
@@ -46,10 +49,13 @@ class RunningCopyChannel {
   private:
     bool Listen();
     void AcceptPending();
+    void Serve(SocketFd connection);
 
     std::filesystem::path dir_;
     BringForwardRequest bringForward_;
-    std::unique_ptr<QLocalServer> server_;
+    SocketFd listening_;
+    std::unique_ptr<QSocketNotifier> accepting_;
+    std::unique_ptr<QObject> connections_;  // owns one object for each request being read
     std::unique_ptr<QTimer> retry_;
     std::string trouble_;
 };
