@@ -23,6 +23,7 @@ KEEP_ON_TOP = "keep on top"
 ACTIVATE_ON_REQUEST = "activate on request"
 PLACE_BEFORE_MAPPING = "place a window by a frame it has not yet drawn"
 KEEP_PLACE_ON_SHOW = "show a window again where it stood"
+ACTIVATE_AFTER_DROP = "activate an X client's window after a drop"
 
 
 class Failure(Exception):
