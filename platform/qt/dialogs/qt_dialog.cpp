@@ -63,6 +63,9 @@ bool QtDialog::Build() {
     window_->setWindowTitle(FromUtf8(template_.caption));
     filter_ = std::make_unique<DialogEventFilter>(*this);
     window_->installEventFilter(filter_.get());
+    top_ = std::make_unique<TopLevelWindow>(*window_, host_,
+                                            (template_.style & ws::kCaption) == ws::kCaption,
+                                            [this] { return Offer(); });
 
     std::vector<QRect> placed;
     for (const ControlTemplate& control : template_.controls) {
@@ -79,16 +82,7 @@ bool QtDialog::Build() {
     }
     const QRect frame =
         DialogUnitsToPixels(QRect(template_.x, template_.y, template_.cx, template_.cy), scale_);
-    window_->setFixedSize(frame.size());
-    // The template places the frame. Qt keeps whether a window was first placed by its frame
-    // or its client, and reads a client's place for a frame's ever after if it was the frame.
-    if (FramesTold()) {
-        const QMargins expected = host_.LastFrame().value_or(QMargins());
-        window_->setGeometry(
-            QRect(frame.topLeft() + QPoint(expected.left(), expected.top()), frame.size()));
-    } else {
-        window_->move(frame.topLeft());
-    }
+    top_->PlaceInitially(frame);  // the template places the frame
     NameFieldsByLabels(controls_);
     ApplyClassLook();
     return true;
@@ -318,7 +312,8 @@ void QtDialog::Destroy() {
         return;
     }
     destroyed_ = true;
-    if (window_ != nullptr) {
+    if (top_ != nullptr) {
+        top_->Retire();
         Show(ShowCommand::Hide);
     }
     host_.DialogDestroyed(this);

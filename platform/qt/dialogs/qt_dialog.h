@@ -14,12 +14,12 @@
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
 #include "platform/qt/dialogs/dialog_units.h"
+#include "platform/qt/windows/top_level_window.h"
 
 namespace zv::qt {
 
 class DialogWindow;
 class DialogEventFilter;
-struct XPlacement;
 
 // Settings of the standard dialog class, shared by every dialog.
 struct DialogClassLook {
@@ -28,25 +28,14 @@ struct DialogClassLook {
 };
 
 // What a dialog needs of the window system it belongs to.
-class DialogHost {
+class DialogHost : public FrameMemory {
   public:
-    virtual ~DialogHost() = default;
     virtual int ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
                                unsigned style) = 0;
     virtual const DialogClassLook& ClassLook() const = 0;
     virtual void SetClassLook(const DialogClassLook& look) = 0;  // every dialog follows
     virtual void DialogDestroyed(class QtDialog* dialog) = 0;    // deletes it later
-    // The frame last learnt on X, for windows that the window manager gives no estimate for.
-    virtual std::optional<QMargins> LastFrame() const = 0;
-    virtual void SetLastFrame(QMargins frame) = 0;
 };
-
-// An icon window's size while the dialog is minimised; the program tells an icon from a window
-// by a width below 100.
-inline constexpr int kIconWindowSize = 36;
-// How often a request waits kMapWaitStepMs for the window manager to map a window just shown.
-inline constexpr int kMapWaitTries = 100;
-inline constexpr int kMapWaitStepMs = 20;
 
 struct DialogControl {
     int id;
@@ -79,7 +68,7 @@ class QtDialog final : public Dialog {
     void Show(ShowCommand command) override;
     void FocusWindow() override;
     bool IsVisible() const override;
-    bool IsMinimized() const override { return minimized_; }
+    bool IsMinimized() const override;
     bool IsTopmost() const override;
     Rect WindowRect() const override;
     void SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, unsigned flags) override;
@@ -115,39 +104,15 @@ class QtDialog final : public Dialog {
     QWidget* AddControl(const ControlTemplate& control, QWidget* parent);
     QRect ControlPixels(std::size_t index, const QWidget* widget) const;
     void FocusFirstTabStop();
-    void SetTopmost(bool topmost);
-    void OfferFunctions() const;
-    void WhenMapped(const std::function<void()>& action, int triesLeft = kMapWaitTries);
-    void MinimizeWhenMapped();
-    void UndoMinimize();
-    void ShowSoon();
-    void ShowPendingNow();
-    void ShowNow();
-    void GrowAboutMiddle(QMargins guess, QMargins frame);
-    bool AwaitsMapping() const;
-    bool Unframed() const;
-    void PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const;
-    void PlaceWhenMapped();
-    void ApplyPendingPlacement() const;
-    void WaitForFrame() const;
-    QMargins ExpectedFrame() const;
-    bool FramesTold() const;
-    bool MeasuredOnX() const;
-    bool Captioned() const;
-    QMargins FrameMargins() const;
-    void LearnFrame(const XPlacement& placed) const;
-
-    // A placement made before the window manager framed the window, made again once it has.
-    struct PendingPlacement {
-        std::optional<QPoint> at;
-        std::optional<QSize> size;
-    };
+    WindowOffer Offer() const;
 
     DialogHost& host_;
     DialogTemplate template_;  // its texts and controls are the caller's constant data
     QPointer<QWidget> owner_;
     DialogProc proc_;
     std::unique_ptr<DialogWindow> window_;
+    // Made with the window, which it outlives.
+    std::unique_ptr<TopLevelWindow> top_;
     std::unique_ptr<DialogEventFilter> filter_;
     std::vector<DialogControl> controls_;
     DialogUnitScale scale_;
@@ -156,28 +121,7 @@ class QtDialog final : public Dialog {
     int result_ = 0;
     bool ended_ = false;
     bool destroyed_ = false;
-    bool minimized_ = false;
     int sending_ = 0;
-    QPoint iconPosition_;
-    // Measuring a window may make the placement that waits for its frame.
-    mutable std::optional<PendingPlacement> pendingPlacement_;
-    // Asked of the window manager once, before the window is first framed; nothing when it
-    // gave no answer.
-    mutable bool frameAsked_ = false;
-    mutable std::optional<QMargins> answeredFrame_;
-    // The first mapping waits for the event loop; where the frame was asked to be then.
-    bool showPending_ = false;
-    bool mappedOnce_ = false;
-    std::optional<QPoint> mappedAt_;
-    // Where the client stood when the window was last hidden.
-    std::optional<QRect> hiddenClient_;
-    // Where Qt's frame measure does not hold, the frame as learnt on X once it is mapped.
-    mutable std::optional<bool> qtMeasuresFrames_;
-    // Where the manager tells frames, the program places the client inside the frame it knows.
-    mutable std::optional<bool> framesTold_;
-    mutable std::optional<QMargins> learntFrame_;
-    // Last placed, before it was mapped, by its corner alone.
-    mutable bool movedOnGuess_ = false;
 };
 
 }  // namespace zv::qt

@@ -1,4 +1,7 @@
-// Where a dialog stands: its outer rectangle measured and placed, frame and caption included.
+// Where a top-level window stands: its outer rectangle measured and placed, frame and caption
+// included.
+#include "platform/qt/windows/top_level_window.h"
+
 #include <QEventLoop>
 #include <QTimer>
 #include <QWindow>
@@ -6,8 +9,6 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/qt/dialogs/dialog_window.h"
-#include "platform/qt/dialogs/qt_dialog.h"
 #include "platform/qt/windows/frame_extents.h"
 
 namespace zv::qt {
@@ -24,22 +25,22 @@ QMargins Between(const QRect& inner, const QRect& outer) {
 }  // namespace
 
 // Shown, or about to be, but not framed by the window manager yet.
-bool QtDialog::Unframed() const {
+bool TopLevelWindow::Unframed() const {
     return showPending_ || AwaitsMapping();
 }
 
-bool QtDialog::Captioned() const {
-    return (template_.style & ws::kCaption) == ws::kCaption;
+bool TopLevelWindow::Captioned() const {
+    return captioned_;
 }
 
-bool QtDialog::FramesTold() const {
+bool TopLevelWindow::FramesTold() const {
     if (!framesTold_) {
         framesTold_ = ManagerTellsFrames();
     }
     return *framesTold_;
 }
 
-bool QtDialog::MeasuredOnX() const {
+bool TopLevelWindow::MeasuredOnX() const {
     if (!qtMeasuresFrames_) {
         qtMeasuresFrames_ = QtMeasuresFrames();
     }
@@ -47,15 +48,15 @@ bool QtDialog::MeasuredOnX() const {
 }
 
 // The frame of a mapped window as the user sees it; without _NET_FRAME_EXTENTS, as learnt on X.
-QMargins QtDialog::FrameMargins() const {
+QMargins TopLevelWindow::FrameMargins() const {
     if (!MeasuredOnX()) {
         const std::optional<QMargins> told =
-            FramesTold() ? ToldFrameMargins(window_.get())
+            FramesTold() ? ToldFrameMargins(window_)
                          : Between(window_->geometry(), window_->frameGeometry());
         return MeasuredFrame(told, ExpectedFrame(), Captioned());
     }
     if (!learntFrame_) {
-        if (const std::optional<XPlacement> placed = MeasureOnX(window_.get(), kFrameMoveWait)) {
+        if (const std::optional<XPlacement> placed = MeasureOnX(window_, kFrameMoveWait)) {
             LearnFrame(*placed);
         }
     }
@@ -64,12 +65,12 @@ QMargins QtDialog::FrameMargins() const {
 
 // A window the manager placed elsewhere than asked (as a compositor may place a dialog itself)
 // does not show its frame's invisible margin, so it teaches nothing and takes the last frame.
-void QtDialog::LearnFrame(const XPlacement& placed) const {
+void TopLevelWindow::LearnFrame(const XPlacement& placed) const {
     if (const std::optional<QMargins> visible = VisibleFrameMargins(placed, mappedAt_)) {
         learntFrame_ = *visible;
-        host_.SetLastFrame(*visible);
+        memory_.SetLastFrame(*visible);
     } else {
-        learntFrame_ = host_.LastFrame().value_or(
+        learntFrame_ = memory_.LastFrame().value_or(
             VisibleFrameMargins(placed, std::nullopt).value_or(QMargins()));
     }
 }
@@ -78,7 +79,7 @@ void QtDialog::LearnFrame(const XPlacement& placed) const {
 // manager tells frames, the client is placed inside the frame the program knows, so the manager
 // keeps the client where it is put (Qt would otherwise leave it to the frame Qt last saw, and
 // a manager maps a window shown again where its frame's corner was).
-void QtDialog::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const {
+void TopLevelWindow::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const {
     const bool expected = Unframed() || !window_->isVisible();
     const QMargins frame = expected ? ExpectedFrame() : FrameMargins();
     if (expected && (at || size)) {
@@ -99,13 +100,13 @@ void QtDialog::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) c
 
 // Until the window manager has framed a window its frame is only expected, so a placement made
 // then is made again once the window is mapped.
-void QtDialog::PlaceWhenMapped() {
+void TopLevelWindow::PlaceWhenMapped() {
     WhenMapped([this] { ApplyPendingPlacement(); });
 }
 
 // A window just shown is measured once the window manager has framed it, as its frame is
 // part of what is measured.
-void QtDialog::WaitForFrame() const {
+void TopLevelWindow::WaitForFrame() const {
     if (!AwaitsMapping()) {
         return;
     }
@@ -121,8 +122,8 @@ void QtDialog::WaitForFrame() const {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void QtDialog::ApplyPendingPlacement() const {
-    if (!pendingPlacement_ || window_ == nullptr) {
+void TopLevelWindow::ApplyPendingPlacement() const {
+    if (!pendingPlacement_) {
         return;
     }
     const PendingPlacement placement = *pendingPlacement_;
@@ -130,10 +131,7 @@ void QtDialog::ApplyPendingPlacement() const {
     PlaceFrame(placement.at, placement.size);
 }
 
-Rect QtDialog::WindowRect() const {
-    if (window_ == nullptr) {
-        return {};
-    }
+Rect TopLevelWindow::WindowRect() const {
     if (minimized_) {
         return {iconPosition_.x(), iconPosition_.y(), iconPosition_.x() + kIconWindowSize,
                 iconPosition_.y() + kIconWindowSize};
@@ -147,7 +145,7 @@ Rect QtDialog::WindowRect() const {
         frame = window_->geometry().marginsAdded(FrameMargins());
     } else if (MeasuredOnX()) {
         // Qt's idea of where the window stands may be older than the manager's.
-        if (const std::optional<XPlacement> placed = MeasureOnX(window_.get(), kFrameMoveWait)) {
+        if (const std::optional<XPlacement> placed = MeasureOnX(window_, kFrameMoveWait)) {
             if (!learntFrame_) {
                 LearnFrame(*placed);
             }
@@ -165,22 +163,19 @@ Rect QtDialog::WindowRect() const {
 }
 
 // Where the window manager does not tell, the frame is expected to be like the last one it drew.
-QMargins QtDialog::ExpectedFrame() const {
+QMargins TopLevelWindow::ExpectedFrame() const {
     if (!frameAsked_) {
         frameAsked_ = true;
         if (FramesTold()) {
             OfferFunctions();  // the frame follows what the caption offers
         }
         answeredFrame_ =
-            ExpectedFrameMargins(window_.get(), Captioned(), !host_.LastFrame().has_value());
+            ExpectedFrameMargins(window_, Captioned(), !memory_.LastFrame().has_value());
     }
-    return answeredFrame_ ? *answeredFrame_ : host_.LastFrame().value_or(QMargins());
+    return answeredFrame_ ? *answeredFrame_ : memory_.LastFrame().value_or(QMargins());
 }
 
-void QtDialog::SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, unsigned flags) {
-    if (window_ == nullptr) {
-        return;
-    }
+void TopLevelWindow::SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, unsigned flags) {
     // An earlier placement still waiting must not land after this one.
     if (!Unframed()) {
         ApplyPendingPlacement();

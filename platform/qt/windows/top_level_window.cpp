@@ -1,4 +1,6 @@
-// The window operations of a dialog: showing, placing, stacking, minimising, drops.
+// A top-level window's life on the window system: showing, mapping, stacking, minimising.
+#include "platform/qt/windows/top_level_window.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -8,23 +10,42 @@
 #include <functional>
 #include <optional>
 
-#include "platform/qt/dialogs/dialog_window.h"
-#include "platform/qt/dialogs/qt_dialog.h"
-#include "platform/qt/windows/file_drop.h"
 #include "platform/qt/windows/frame_extents.h"
 #include "platform/qt/windows/window_hints.h"
 
 namespace zv::qt {
 
+TopLevelWindow::TopLevelWindow(QWidget& window, FrameMemory& memory, bool captioned,
+                               std::function<WindowOffer()> offer)
+    : window_(&window), memory_(memory), captioned_(captioned), offer_(std::move(offer)) {}
+
+// Qt keeps whether a window was first placed by its frame or its client, and reads a client's
+// place for a frame's ever after if it was the frame.
+void TopLevelWindow::PlaceInitially(const QRect& frame) {
+    window_->setFixedSize(frame.size());
+    if (FramesTold()) {
+        const QMargins expected = memory_.LastFrame().value_or(QMargins());
+        window_->setGeometry(
+            QRect(frame.topLeft() + QPoint(expected.left(), expected.top()), frame.size()));
+    } else {
+        window_->move(frame.topLeft());
+    }
+}
+
+void TopLevelWindow::NoteMinimizedByManager() {
+    iconPosition_ = window_->pos();
+    minimized_ = true;
+}
+
 // Runs action once the window manager has mapped a window just shown, or at once when it is not
 // waiting for that; the wait is bounded.
-void QtDialog::WhenMapped(const std::function<void()>& action, int triesLeft) {
-    if (window_ == nullptr || destroyed_) {
+void TopLevelWindow::WhenMapped(const std::function<void()>& action, int triesLeft) {
+    if (retired_) {
         return;
     }
     if (Unframed() && triesLeft > 0) {
-        QPointer<QWidget> guard(window_.get());
-        QTimer::singleShot(kMapWaitStepMs, window_.get(), [this, guard, action, triesLeft] {
+        QPointer<QWidget> guard(window_);
+        QTimer::singleShot(kMapWaitStepMs, window_, [this, guard, action, triesLeft] {
             if (guard) {
                 WhenMapped(action, triesLeft - 1);
             }
@@ -36,7 +57,7 @@ void QtDialog::WhenMapped(const std::function<void()>& action, int triesLeft) {
 
 // A window that has been shown but not yet mapped by the window manager loses an iconify
 // request (the manager maps it normally afterwards), so the request waits for the first expose.
-void QtDialog::MinimizeWhenMapped() {
+void TopLevelWindow::MinimizeWhenMapped() {
     ShowPendingNow();
     WhenMapped([this] {
         if (minimized_) {
@@ -46,15 +67,12 @@ void QtDialog::MinimizeWhenMapped() {
     });
 }
 
-bool QtDialog::AwaitsMapping() const {
-    const QWindow* handle = window_ != nullptr ? window_->windowHandle() : nullptr;
-    return window_ != nullptr && window_->isVisible() && handle != nullptr && !handle->isExposed();
+bool TopLevelWindow::AwaitsMapping() const {
+    const QWindow* handle = window_->windowHandle();
+    return window_->isVisible() && handle != nullptr && !handle->isExposed();
 }
 
-void QtDialog::Show(ShowCommand command) {
-    if (window_ == nullptr) {
-        return;
-    }
+void TopLevelWindow::Show(ShowCommand command) {
     switch (command) {
         case ShowCommand::Hide:
             showPending_ = false;
@@ -88,7 +106,7 @@ void QtDialog::Show(ShowCommand command) {
 // A window manager may place a window only when it maps it, so the first mapping waits until
 // the program's own handling of the moment is over: the placements made meanwhile (as start-up
 // makes them after showing the main dialog) are then where the window first appears.
-void QtDialog::ShowSoon() {
+void TopLevelWindow::ShowSoon() {
     if (window_->isVisible() || showPending_) {
         return;
     }
@@ -97,15 +115,15 @@ void QtDialog::ShowSoon() {
         return;
     }
     showPending_ = true;
-    QPointer<QWidget> guard(window_.get());
-    QTimer::singleShot(0, window_.get(), [this, guard] {
-        if (guard && !destroyed_) {
+    QPointer<QWidget> guard(window_);
+    QTimer::singleShot(0, window_, [this, guard] {
+        if (guard && !retired_) {
             ShowPendingNow();
         }
     });
 }
 
-void QtDialog::ShowPendingNow() {
+void TopLevelWindow::ShowPendingNow() {
     if (showPending_) {
         showPending_ = false;
         ShowNow();
@@ -113,15 +131,11 @@ void QtDialog::ShowPendingNow() {
     }
 }
 
-// What the caption offers follows the template: its minimise box, and a close where a close
-// request means something (the main dialog's Exit; a window manager may take Alt+F4 for it).
-void QtDialog::OfferFunctions() const {
-    OfferToWindowManager(window_.get(),
-                         {.minimize = (template_.style & ws::kMinimizeBox) != 0,
-                          .close = (template_.style & ws::kSysMenu) != 0 || closeCommand_ != 0});
+void TopLevelWindow::OfferFunctions() const {
+    OfferToWindowManager(window_, offer_());
 }
 
-void QtDialog::ShowNow() {
+void TopLevelWindow::ShowNow() {
     const bool first = !mappedOnce_;
     const QMargins guess = first ? ExpectedFrame() : QMargins();
     if (first) {
@@ -133,7 +147,7 @@ void QtDialog::ShowNow() {
     // Hide and show keep the window where it stood.
     if (!first && hiddenClient_) {
         window_->setGeometry(*hiddenClient_);
-        MoveClientOnX(window_.get(), hiddenClient_->topLeft());
+        MoveClientOnX(window_, hiddenClient_->topLeft());
     }
     hiddenClient_.reset();
     window_->show();
@@ -145,7 +159,7 @@ void QtDialog::ShowNow() {
             }
             const QMargins frame = FrameMargins();
             if (!MeasuredOnX() && Captioned() && !frame.isNull()) {
-                host_.SetLastFrame(frame);
+                memory_.SetLastFrame(frame);
             }
             if (movedOnGuess_ && frame != guess) {
                 GrowAboutMiddle(guess, frame);
@@ -157,7 +171,7 @@ void QtDialog::ShowNow() {
 // A window placed before it was mapped, by its corner alone, was placed with the frame it was
 // expected to get (as centring places it). A frame measured otherwise grows or shrinks the
 // outer rectangle evenly about its middle, so a centred window stays centred.
-void QtDialog::GrowAboutMiddle(QMargins guess, QMargins frame) {
+void TopLevelWindow::GrowAboutMiddle(QMargins guess, QMargins frame) {
     movedOnGuess_ = false;
     if (!mappedAt_) {
         return;
@@ -168,8 +182,8 @@ void QtDialog::GrowAboutMiddle(QMargins guess, QMargins frame) {
     PlaceFrame(middle - QPoint((outer.width() - 1) / 2, (outer.height() - 1) / 2), std::nullopt);
 }
 
-void QtDialog::FocusWindow() {
-    if (window_ == nullptr || !IsVisible()) {
+void TopLevelWindow::FocusWindow() {
+    if (!IsVisible()) {
         return;
     }
     ShowPendingNow();
@@ -177,15 +191,15 @@ void QtDialog::FocusWindow() {
     window_->activateWindow();
 }
 
-bool QtDialog::IsVisible() const {
-    return window_ != nullptr && (window_->isVisible() || showPending_);
+bool TopLevelWindow::IsVisible() const {
+    return window_->isVisible() || showPending_;
 }
 
-bool QtDialog::IsTopmost() const {
-    return window_ != nullptr && window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+bool TopLevelWindow::IsTopmost() const {
+    return window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
-void QtDialog::SetTopmost(bool topmost) {
+void TopLevelWindow::SetTopmost(bool topmost) {
     if (IsTopmost() == topmost) {
         return;
     }
@@ -200,86 +214,16 @@ void QtDialog::SetTopmost(bool topmost) {
     }
 }
 
-Point QtDialog::ClientToScreen(Point client) const {
-    if (window_ == nullptr) {
-        return client;
-    }
-    const QPoint screen = window_->mapToGlobal(QPoint(client.x, client.y));
-    return {screen.x(), screen.y()};
-}
-
-Size QtDialog::ScreenSize() const {
-    const QScreen* screen = window_ != nullptr ? window_->screen() : nullptr;
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    if (screen == nullptr) {
-        return {};
-    }
-    return {screen->geometry().width(), screen->geometry().height()};
-}
-
-void QtDialog::Update() {
-    if (window_ != nullptr && window_->isVisible()) {
-        window_->repaint();
-    }
-}
-
-void QtDialog::AcceptFiles(bool accept) {
-    if (window_ != nullptr) {
-        window_->setAcceptDrops(accept);
-    }
-}
-
-void QtDialog::SendSysCommand(SysCommand command) {
-    Message message;
-    message.kind = Message::Kind::SysCommand;
-    message.sysCommand = command;
-    const Answer answer = Send(message);
-    // Not handled: the default procedure minimises or restores, which does nothing more when
-    // the procedure has already done it.
-    if (!answer.handled && !destroyed_) {
-        Show(command == SysCommand::Minimize ? ShowCommand::Minimize : ShowCommand::Restore);
-    }
-}
-
-void QtDialog::OnWindowStateChange() {
-    if (window_ == nullptr || destroyed_) {
-        return;
-    }
-    const bool nowMinimized = window_->isMinimized();
-    if (nowMinimized && !minimized_ && (template_.style & ws::kMinimizeBox) == 0) {
-        UndoMinimize();
-        return;
-    }
-    // Only a change the program did not make is a request from the window manager.
-    if (nowMinimized && !minimized_) {
-        iconPosition_ = window_->pos();
-        minimized_ = true;
-        SendSysCommand(SysCommand::Minimize);
-    } else if (!nowMinimized && minimized_) {
-        SendSysCommand(SysCommand::Restore);
-    }
-}
-
 // A dialog without a minimise box cannot be minimised, but a window manager may offer it all
 // the same: what it did is undone, once its own handling of the change is over.
-void QtDialog::UndoMinimize() {
-    QPointer<QWidget> guard(window_.get());
-    QTimer::singleShot(0, window_.get(), [this, guard] {
-        if (guard && !destroyed_ && window_->isMinimized()) {
+void TopLevelWindow::UndoMinimize() {
+    QPointer<QWidget> guard(window_);
+    QTimer::singleShot(0, window_, [this, guard] {
+        if (guard && !retired_ && window_->isMinimized()) {
             window_->showNormal();
             window_->activateWindow();
         }
     });
-}
-
-void QtDialog::OnDrop(std::vector<std::string> paths) {
-    QtFileDrop drop(std::move(paths));
-    Message message;
-    message.kind = Message::Kind::DropFiles;
-    message.drop = &drop;
-    Send(message);
 }
 
 }  // namespace zv::qt
