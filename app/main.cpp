@@ -7,8 +7,8 @@
 
 #include "app/command_line.h"
 #include "app/display_check.h"
-#include "platform/qt/open_file_name.h"
-#include "platform/qt/qt_translations.h"
+#include "platform/qt/prompts/open_file_name.h"
+#include "platform/qt/prompts/qt_translations.h"
 #include "platform/qt/qt_window_system.h"
 #include "program/win_main.h"
 #include "settings/settings_folder.h"

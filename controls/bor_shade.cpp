@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "platform/dialog_template.h"
-#include "platform/qt/control_registry.h"
+#include "platform/qt/modules/control_registry.h"
 
 namespace zv::controls {
 namespace {

@@ -1,7 +1,7 @@
 // The control module: loading it registers BorShade and BorCheck; nothing of it is called.
 #include "controls/bor_check.h"
 #include "controls/bor_shade.h"
-#include "platform/qt/control_registry.h"
+#include "platform/qt/modules/control_registry.h"
 
 namespace zv::controls {
 namespace {

@@ -1,14 +1,14 @@
 // The window system's services beyond dialogs: files, menus, strings, keys, help, atoms.
 #include <QCoreApplication>
 
-#include "platform/qt/open_file_name.h"
-#include "platform/qt/popup_menu.h"
 #include "platform/qt/process/atom_store.h"
 #include "platform/qt/process/help_viewer.h"
 #include "platform/qt/process/running_copy_channel.h"
 #include "platform/qt/process/runtime_directory.h"
+#include "platform/qt/prompts/open_file_name.h"
+#include "platform/qt/prompts/popup_menu.h"
 #include "platform/qt/qt_window_system.h"
-#include "platform/qt/startup_activation.h"
+#include "platform/qt/windows/startup_activation.h"
 #include "resources/accelerators.h"
 #include "resources/strings.h"
 

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include "platform/qt/dialog_accessibility.h"
+#include "platform/qt/dialogs/dialog_accessibility.h"
 #include "platform/qt/process/atom_store.h"
 #include "platform/qt/process/help_viewer.h"
 #include "platform/qt/process/running_copy_channel.h"

@@ -9,11 +9,11 @@
 #include <set>
 #include <vector>
 
-#include "platform/qt/accelerator_filter.h"
-#include "platform/qt/busy_pointer.h"
-#include "platform/qt/library_loader.h"
-#include "platform/qt/modal_prompts.h"
-#include "platform/qt/qt_dialog.h"
+#include "platform/qt/dialogs/qt_dialog.h"
+#include "platform/qt/modules/library_loader.h"
+#include "platform/qt/prompts/modal_prompts.h"
+#include "platform/qt/windows/accelerator_filter.h"
+#include "platform/qt/windows/busy_pointer.h"
 #include "platform/services.h"
 
 namespace zv::qt {

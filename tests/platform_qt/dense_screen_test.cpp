@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "controls/bor_check.h"
-#include "platform/qt/icons.h"
+#include "platform/qt/controls/icons.h"
 #include "tests/platform_qt/program_dialogs.h"
 
 namespace zv::test {

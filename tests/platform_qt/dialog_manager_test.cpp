@@ -11,8 +11,8 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "platform/qt/dialog_layout.h"
-#include "platform/qt/icons.h"
+#include "platform/qt/controls/icons.h"
+#include "platform/qt/dialogs/dialog_layout.h"
 #include "tests/platform_qt/qt_fixture.h"
 
 namespace zv::test {

@@ -1,7 +1,7 @@
 // Dialog units to pixels, for several font scales.
 #include <gtest/gtest.h>
 
-#include "platform/qt/dialog_units.h"
+#include "platform/qt/dialogs/dialog_units.h"
 
 namespace zv::test {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/dialog_window.h"
-#include "platform/qt/file_drop.h"
-#include "platform/qt/open_file_name.h"
-#include "platform/qt/text_bytes.h"
+#include "platform/qt/controls/text_bytes.h"
+#include "platform/qt/dialogs/dialog_window.h"
+#include "platform/qt/prompts/open_file_name.h"
+#include "platform/qt/windows/file_drop.h"
 #include "tests/platform_qt/qt_fixture.h"
 
 namespace zv::test {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/qt/frame_extents.h"
+#include "platform/qt/windows/frame_extents.h"
 
 namespace zv::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/qt/frame_extents.h"
-#include "platform/qt/window_hints.h"
+#include "platform/qt/windows/frame_extents.h"
+#include "platform/qt/windows/window_hints.h"
 
 namespace zv::test {
 namespace {

@@ -1,6 +1,6 @@
 // The control module found relative to the executable, what the loader refuses, and start-up with
 // a module that provides no controls.
-#include "platform/qt/library_loader.h"
+#include "platform/qt/modules/library_loader.h"
 
 #include <dlfcn.h>
 
@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/qt/control_registry.h"
+#include "platform/qt/modules/control_registry.h"
 #include "program/win_main.h"
 #include "tests/platform_qt/qt_fixture.h"
 #include "tests/platform_qt_process/temp_dir.h"

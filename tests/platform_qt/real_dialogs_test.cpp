@@ -7,7 +7,7 @@
 #include <cmath>
 #include <map>
 
-#include "platform/qt/icons.h"
+#include "platform/qt/controls/icons.h"
 #include "resources/ids.h"
 #include "tests/platform_qt/program_dialogs.h"
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "platform/dialog.h"
-#include "platform/qt/modal_prompts.h"
+#include "platform/qt/prompts/modal_prompts.h"
 
 namespace zv::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
-#include "platform/qt/modal_prompts.h"
+#include "platform/qt/prompts/modal_prompts.h"
 
 namespace zv::test {
 

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/qt/control_registry.h"
+#include "platform/qt/modules/control_registry.h"
 #include "resources/ids.h"
 #include "tests/platform_qt/qt_fixture.h"
 
