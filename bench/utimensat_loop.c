@@ -1,4 +1,6 @@
 /* The baseline: list a directory once and set each regular file's stamp with one call. */
+#include "loop_common.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,15 +12,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: utimensat_loop DIR\n");
         return 2;
     }
-    struct tm fields = {0};
-    fields.tm_year = 2001 - 1900;
-    fields.tm_mon = 1;
-    fields.tm_mday = 3;
-    fields.tm_hour = 4;
-    fields.tm_min = 5;
-    fields.tm_sec = 6;
-    fields.tm_isdst = -1;
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {mktime(&fields), 0}};
+    struct timespec times[2];
+    WantedTimes(times);
     DIR* dir = opendir(argv[1]);
     if (dir == NULL) {
         perror(argv[1]);
@@ -27,15 +22,8 @@ int main(int argc, char** argv) {
     const int fd = dirfd(dir);
     struct dirent* entry;
     while ((entry = readdir(dir)) != NULL) {
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat status;
-            if (fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
-            }
-            type = S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        if (type == DT_REG && utimensat(fd, entry->d_name, times, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (IsRegularEntry(fd, entry) &&
+            utimensat(fd, entry->d_name, times, AT_SYMLINK_NOFOLLOW) != 0) {
             perror(entry->d_name);
             closedir(dir);
             return 1;

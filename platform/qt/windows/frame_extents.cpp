@@ -1,6 +1,7 @@
 // Frame extents through _NET_REQUEST_FRAME_EXTENTS and frames measured on X, on the
 // application's own X connection; the manager's answer is waited for on one of its own.
 #include "platform/qt/windows/frame_extents.h"
+#include "platform/qt/windows/x11_display.h"
 
 #include <QGuiApplication>
 #include <QThread>
@@ -28,12 +29,6 @@ constexpr auto kProbeWait = std::chrono::milliseconds(500);
 constexpr unsigned long kPollMs = 5;
 // A frame that has moved is read once more after this long, to see it stand.
 constexpr unsigned long kSettleMs = 20;
-
-Display* ApplicationDisplay() {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    return x11 != nullptr ? x11->display() : nullptr;
-}
 
 // One CARDINAL or ATOM list property of a window, as Xlib hands 32-bit items: in longs.
 std::vector<unsigned long> ListProperty(Display* display, ::Window window, ::Atom property,

@@ -1,5 +1,6 @@
 // Activation with a fresh server time and start-up notification, on X.
 #include "platform/qt/windows/startup_activation.h"
+#include "platform/qt/windows/x11_display.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -19,12 +20,6 @@ namespace {
 constexpr qint64 kMaxEnvironmentBytes = 1 << 20;
 // One start-up notification message carries 20 bytes.
 constexpr std::size_t kChunkBytes = 20;
-
-Display* ApplicationDisplay() {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    return x11 != nullptr ? x11->display() : nullptr;
-}
 
 std::string StartEnvironment(std::string_view name) {
     QFile environ(QStringLiteral("/proc/self/environ"));

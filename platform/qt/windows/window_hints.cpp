@@ -1,5 +1,6 @@
 // Motif hints on the application's own X connection.
 #include "platform/qt/windows/window_hints.h"
+#include "platform/qt/windows/x11_display.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -29,12 +30,6 @@ constexpr unsigned long kDecorResizeHandle = 1UL << 2;
 constexpr unsigned long kDecorTitle = 1UL << 3;
 constexpr unsigned long kDecorMinimize = 1UL << 5;
 constexpr unsigned long kDecorMaximize = 1UL << 6;
-
-Display* ApplicationDisplay() {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    return x11 != nullptr ? x11->display() : nullptr;
-}
 
 // Writes the hints just before Qt maps the window, after Qt's own, and undoes a minimise.
 class NoMinimizeFilter final : public QObject {
