@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/platform_qt_process/temp_dir.h"
+#include "tests/support/scoped_env.h"
 
 namespace zv::test {
 namespace {
@@ -23,33 +24,6 @@ mode_t ModeOf(const fs::path& path) {
     EXPECT_EQ(::lstat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
 }
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(RuntimeDirectory, IsCreatedPrivateUnderXdgRuntimeDir) {
     TempDir temp;

@@ -16,6 +16,7 @@
 
 #include "platform/profile/profile.h"
 #include "tests/settings/shared_directory.h"
+#include "tests/support/scoped_env.h"
 
 namespace zv::test {
 namespace {
@@ -146,29 +147,6 @@ TEST(SaveOwnership, TheAclFollowsTheFile) {
     EXPECT_EQ(ReadFile(kFile), "[A]\nK=2\n");
     EXPECT_EQ(AclOf(kFile), acl);
 }
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Another user holds every lock that anyone who can read the file and its directory may take,
 // and cannot open the save's own lock file; the save goes through.
