@@ -1,4 +1,5 @@
 // Large directory runs: changes in listing order, nothing after a failing file, no descriptor kept.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -336,7 +337,20 @@ TEST_F(RestampDirectoryOrderTest, AFirstFileGoneAtItsTurnLeavesTheEntryAsItWas) 
     EXPECT_EQ(OpenDescriptorCount(), baseDescriptors);
 }
 
-// A run needs no more descriptors than the listing's and one file's: a few spare ones are enough.
+// The limit under which exactly `spare` descriptor numbers are free. Counting the open ones
+// would not do: one inherited at a high number (a shell's 255, say) sits above the limit.
+rlim_t LimitLeavingFree(int spare) {
+    int fd = 0;
+    for (; spare > 0; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0) {
+            --spare;
+        }
+    }
+    return static_cast<rlim_t>(fd);
+}
+
+// A run needs no more descriptors than the listing's and one file's (its pin, and the file
+// opened when a read-only bit must go): a few spare ones are enough.
 TEST_F(RestampDirectoryOrderTest, AFewSpareDescriptorsAreEnough) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
@@ -349,8 +363,8 @@ TEST_F(RestampDirectoryOrderTest, AFewSpareDescriptorsAreEnough) {
                 return 2;
             }
         }
-        const rlimit limit{static_cast<rlim_t>(OpenDescriptorCount() + 2),
-                           static_cast<rlim_t>(OpenDescriptorCount() + 2)};
+        const rlim_t ceiling = LimitLeavingFree(3);
+        const rlimit limit{ceiling, ceiling};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
             return 2;
         }
