@@ -23,7 +23,6 @@ KEEP_ON_TOP = "keep on top"
 ACTIVATE_ON_REQUEST = "activate on request"
 PLACE_BEFORE_MAPPING = "place a window by a frame it has not yet drawn"
 KEEP_PLACE_ON_SHOW = "show a window again where it stood"
-ACTIVATE_AFTER_DROP = "activate an X client's window after a drop"
 
 
 class Failure(Exception):
@@ -108,6 +107,7 @@ class XSession:
         self.display = None
         self.extra_env = {}  # what the window manager's session adds: its bus, XAUTHORITY
         self.picture_display = None  # where the screen's picture is taken, when not display
+        self.activate_tool = "zv_activate"  # the pager stand-in; the world says where it is
         self.wm = window_manager(self)
 
     def start(self):
@@ -215,7 +215,7 @@ class XSession:
         """Asks the window manager to activate window and waits for its focus; where it does not
         act on that request, the person goes to it with the window switcher."""
         if self.wm.can(ACTIVATE_ON_REQUEST):
-            self.run(["xdotool", "windowactivate", str(window)])
+            self.request_activation(window)
             self.wait_focus(window)
             return
         for presses in range(1, SWITCHER_REACH + 1):
@@ -227,6 +227,10 @@ class XSession:
             except Failure:
                 continue
         raise Failure(f"the window switcher did not reach window {window}")
+
+    def request_activation(self, window):
+        """Asks for window as a pager or task bar does on a click, with the click's time."""
+        self.run([self.activate_tool, str(window)])
 
     def focused_window(self):
         out = self.run(["xdotool", "getwindowfocus"], check=False).stdout.strip()

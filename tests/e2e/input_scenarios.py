@@ -6,7 +6,7 @@ import subprocess
 import threading
 import time
 
-from harness import (ACTIVATE_AFTER_DROP, ACTIVATE_ON_REQUEST, DEFAULT_TIMEOUT, KEEP_ON_TOP, Failure, expect, step,
+from harness import (ACTIVATE_ON_REQUEST, DEFAULT_TIMEOUT, KEEP_ON_TOP, Failure, expect, step,
                      wait_until)
 from program import (CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
                      MAIN_TITLE, MainDialog, local_epoch, make_file)
@@ -46,7 +46,7 @@ def drop_activates(w):
     other = w.x.wait_window(r"^xmessage$")
     w.x.activate(other)
     w.drop_files(main, target)
-    if w.can(ACTIVATE_ON_REQUEST) and w.can(ACTIVATE_AFTER_DROP):
+    if w.can(ACTIVATE_ON_REQUEST):
         wait_until(lambda: w.x.active_window() == main.window, "the main dialog to be active")
     else:
         w.x.activate(main.window)  # the dropped file still becomes the target

@@ -167,7 +167,7 @@ def start_state(w, top, minstart):
         time.sleep(0.5)  # and to stay so
         window = minimised()
         expect(window is not None, f"{case}: the main dialog came up after minimising")
-        w.x.run(["xdotool", "windowactivate", str(window)])
+        w.x.request_activation(window)
     window = wait_until(lambda: the_main_window(w, True), f"{case}: the main dialog to show")
     w.x.wait_focus(window)
     def above():

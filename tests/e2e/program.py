@@ -129,6 +129,8 @@ class World:
         self.x_log = open(self.x_log_path, "w")
         self.x = XSession(self.processes, self.home, self.runtime_dir, self.x_log,
                           window_manager)
+        # Built beside the drop tool.
+        self.x.activate_tool = os.path.join(os.path.dirname(drop_tool), "zv_activate")
 
     def make_dir(self, *parts):
         path = os.path.join(self.root, *parts)
@@ -232,7 +234,7 @@ class World:
 
     def restore(self, window, what="the main dialog"):
         """Restores a minimised window as a task bar does, by activating it."""
-        self.x.run(["xdotool", "windowactivate", str(window)])
+        self.x.request_activation(window)
         wait_until(lambda: self.x.is_shown(window), f"{what} to be restored")
 
     def wait_started_minimised(self, window, what="the main dialog"):

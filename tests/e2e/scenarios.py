@@ -186,7 +186,7 @@ def saved_placement(w):
         window = wait_until(lambda: w.x.find_windows(MAIN_TITLE, visible_only=False),
                             "the main dialog to exist")[0]
         if "MINSTART" in flags and w.wait_started_minimised(window):
-            w.x.run(["xdotool", "windowactivate", str(window)])
+            w.x.request_activation(window)
         window = wait_until(lambda: w.x.find_windows(MAIN_TITLE), "the main dialog to show")[0]
         w.x.wait_focus(window)
         try:

@@ -13,7 +13,7 @@ import shutil
 import subprocess
 
 from desktop import SessionBus, descendants, end_pids
-from harness import (ACTIVATE_AFTER_DROP, ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP, KEEP_PLACE_ON_SHOW,
+from harness import (ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP, KEEP_PLACE_ON_SHOW,
                      PLACE_BEFORE_MAPPING, Failure, step, wait_until)
 
 X_SOCKET_DIR = "/tmp/.X11-unix"
@@ -232,9 +232,6 @@ class Compositor(WindowManager):
 class MutterWayland(Compositor):
     name = "mutter-wayland"
     tools = ("mutter", "Xwayland", "dbus-daemon", "unshare")
-    limits = {ACTIVATE_AFTER_DROP: "it leaves unanswered, more often than not, an XWayland "
-                                   "client's request for the focus that carries no launcher's "
-                                   "token, however fresh its time"}
 
     def _start_compositor(self, env):
         return self._spawn(["mutter", "--wayland", "--headless", "--virtual-monitor",
