@@ -21,8 +21,8 @@ enum class FolderUse { Usable, Missing, Refused };
 // location without a folder (the current directory's file) is always usable.
 FolderUse CheckSettingsFolder(const SettingsLocation& location);
 
-// Makes a missing folder (0700) and the configuration home above it where that is missing too.
-// False when the folder may not be used or cannot be made.
+// Makes a missing folder and the configuration home above it where that is missing too, each
+// 0700; none at the far end of a link. False when the folder may not be used or cannot be made.
 bool MakeSettingsFolder(const SettingsLocation& location);
 
 }  // namespace zv

@@ -1,10 +1,12 @@
-// The lookup of a profile file, one name at a time, with the links it may follow judged on the way.
+// The lookup of a profile file or its folder, one name at a time, with the links it may follow
+// judged on the way.
 #include "platform/profile/file_location.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -14,6 +16,16 @@ namespace {
 // As many links as the kernel follows in one lookup.
 constexpr int kMaxLinkHops = 40;
 
+// What a walk is after: a file's directory and name, or a directory itself, made where missing.
+enum class Goal { File, Directory, MadeDirectory };
+
+struct Walked {
+    LocateFault fault = LocateFault::Unreachable;
+    UniqueFd directory;
+    std::string name;
+    bool missing = false;
+};
+
 bool IsTrustedLink(const struct stat& link) {
     return link.st_uid == ::geteuid() || link.st_uid == 0;
 }
@@ -22,27 +34,50 @@ UniqueFd OpenRoot(bool absolute) {
     return UniqueFd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-}  // namespace
+UniqueFd OpenName(int directory, const std::string& name) {
+    return UniqueFd(::openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
 
-FileLocation LocateFile(const std::string& path) {
-    FileLocation out;
+// Makes name 0700 exactly, whatever the umask leaves; whatever stands there then, when another
+// process made it first.
+UniqueFd MakeName(int directory, const std::string& name) {
+    if (::mkdirat(directory, name.c_str(), 0700) != 0) {
+        return errno == EEXIST ? OpenName(directory, name) : UniqueFd();
+    }
+    UniqueFd made(
+        ::openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.valid() && ::fchmod(made.get(), 0700) != 0) {
+        made.Reset();
+    }
+    return made;
+}
+
+Walked Walk(const std::string& path, Goal goal) {
+    Walked out;
     if (path.empty()) {
         return out;
     }
     UniqueFd directory = OpenRoot(path.front() == '/');
     std::string rest = path;
+    // The end of rest that is still the caller's path; what stands before it came from links.
+    std::size_t ownTail = path.size();
     int hops = 0;
     while (directory.valid()) {
         const std::size_t start = rest.find_first_not_of('/');
         if (start == std::string::npos) {
-            return out;  // the path names a directory, not a file
+            if (goal == Goal::File) {
+                return out;  // the path names a directory, not a file
+            }
+            break;
         }
+        const bool fromLink = start < rest.size() - ownTail;
         const std::size_t end = rest.find('/', start);
         const bool last = end == std::string::npos;
         const std::string name = rest.substr(start, last ? std::string::npos : end - start);
         rest = last ? std::string() : rest.substr(end);
+        ownTail = std::min(ownTail, rest.size());
         if (name == "." || name == "..") {
-            if (last) {
+            if (last && goal == Goal::File) {
                 return out;
             }
             if (name == "..") {
@@ -50,12 +85,22 @@ FileLocation LocateFile(const std::string& path) {
             }
             continue;
         }
-        UniqueFd at(::openat(directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd at = OpenName(directory.get(), name);
+        if (!at.valid() && errno == ENOENT && goal == Goal::MadeDirectory && !fromLink) {
+            at = MakeName(directory.get(), name);
+        }
         struct stat st {};
         if (!at.valid() || ::fstat(at.get(), &st) != 0) {
-            if (last && errno == ENOENT) {
+            if (errno != ENOENT) {
+                return out;
+            }
+            if (last && goal == Goal::File) {
                 out.name = name;  // a file the save creates
                 break;
+            }
+            if (goal == Goal::Directory && !fromLink) {
+                out.fault = LocateFault::None;
+                out.missing = true;
             }
             return out;
         }
@@ -80,7 +125,7 @@ FileLocation LocateFile(const std::string& path) {
             rest.insert(0, target, static_cast<std::size_t>(n));
             continue;
         }
-        if (last) {
+        if (last && goal == Goal::File) {
             out.name = name;
             break;
         }
@@ -94,6 +139,27 @@ FileLocation LocateFile(const std::string& path) {
     }
     out.fault = LocateFault::None;
     out.directory = std::move(directory);
+    return out;
+}
+
+}  // namespace
+
+FileLocation LocateFile(const std::string& path) {
+    Walked walked = Walk(path, Goal::File);
+    FileLocation out;
+    out.fault = walked.fault;
+    out.directory = std::move(walked.directory);
+    out.name = std::move(walked.name);
+    return out;
+}
+
+DirectoryLocation LocateDirectory(const std::string& path, MissingDirectories missing) {
+    Walked walked =
+        Walk(path, missing == MissingDirectories::Make ? Goal::MadeDirectory : Goal::Directory);
+    DirectoryLocation out;
+    out.fault = walked.fault;
+    out.directory = std::move(walked.directory);
+    out.missing = walked.missing;
     return out;
 }
 

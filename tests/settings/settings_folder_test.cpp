@@ -135,5 +135,24 @@ TEST_F(ForeignFolder, ADanglingLinkOrAFileInItsPlaceIsRefused) {
     EXPECT_FALSE(MakeSettingsFolder(rig.app.settings));
 }
 
+// Links on the way to the configuration home are judged as the last one is.
+TEST_F(ForeignFolder, AnotherUsersLinkAboveTheConfigurationHomeIsRefused) {
+    fs::create_directories(elsewhere / "cfg");
+    const fs::path up = rig.dir.path() / "up";
+    fs::create_directory_symlink(elsewhere, up);
+    ASSERT_EQ(lchown(up.c_str(), kOtherUser, kOtherUser), 0);
+    rig.app.settings = DesktopSettingsLocation((up / "cfg").string(), "/nowhere");
+    EXPECT_EQ(CheckSettingsFolder(rig.app.settings), FolderUse::Refused);
+    rig.app.options.top = 1;
+    SaveSettings(rig.app, rig.dialog);
+    EXPECT_FALSE(fs::exists(elsewhere / "cfg/zarvelin"));
+
+    ASSERT_EQ(lchown(up.c_str(), 0, 0), 0);
+    EXPECT_EQ(CheckSettingsFolder(rig.app.settings), FolderUse::Missing);
+    SaveSettings(rig.app, rig.dialog);
+    EXPECT_EQ(ModeOf(elsewhere / "cfg/zarvelin"), 0700u);
+    EXPECT_EQ(GetPrivateProfileInt("Flags", "TOP", 0, rig.app.settings.file), 1);
+}
+
 }  // namespace
 }  // namespace zv::test
