@@ -5,9 +5,8 @@
 
 namespace zv {
 
-// A file of this user's own in a directory no other user may write, the program's runtime
-// directory: $XDG_RUNTIME_DIR/zarvelin, or /tmp/zarvelin-<uid> without that variable, made 0700
-// when missing. No other user can open the file, so none can hold the lock and keep a save
+// A file of this user's own in the program's runtime directory, which no other user may write
+// (private_directory.h). No other user can open the file, so none can hold the lock and keep a save
 // waiting. Where the directory is not this user's alone the saves go unlocked, never blocked.
 class SaveLock {
   public:

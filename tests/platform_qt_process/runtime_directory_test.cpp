@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/profile/save_lock.h"
 #include "tests/platform_qt_process/temp_dir.h"
 #include "tests/support/scoped_env.h"
 
@@ -129,6 +130,19 @@ TEST(RuntimeDirectory, DirectoryOfAnotherUserIsRefused) {
     EXPECT_EQ(check.refusal, qt::DirectoryRefusal::OtherUser);
     EXPECT_NE(qt::GuardOffLine(check).find(dir.string() + " belongs to another user"),
               std::string::npos);
+}
+
+// The settings lock may make the directory first; with the owner's bits masked too, it is
+// still made 0700 and taken for the atoms and the socket.
+TEST(RuntimeDirectory, MadeByTheSettingsLockIsTheSame) {
+    TempDir temp;
+    const ScopedEnv env("XDG_RUNTIME_DIR", temp.path().c_str());
+    const mode_t oldMask = ::umask(0277);
+    const bool held = SaveLock().Held();
+    ::umask(oldMask);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(ModeOf(temp.path() / "zarvelin"), 0700U);
+    EXPECT_EQ(qt::RuntimeDirectory(), temp.path() / "zarvelin");
 }
 
 }  // namespace

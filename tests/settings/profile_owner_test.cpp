@@ -198,5 +198,17 @@ TEST(SaveLock, NoOtherUserCanHoldASaveUp) {
     EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, kFile), 3);
 }
 
+// A runtime directory that others may look into is not the lock's: the save goes unlocked.
+TEST(SaveLock, IsNotTakenInARuntimeDirectoryOpenToOthers) {
+    WorkDir dir;
+    fs::create_directories("run/zarvelin");
+    ASSERT_EQ(::chmod("run/zarvelin", 0755), 0);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", (dir.path() / "run").string());
+    WriteFile(kFile, kText);
+    ASSERT_TRUE(WritePrivateProfileString("A", "K", "2", kFile));
+    EXPECT_EQ(GetPrivateProfileInt("A", "K", 0, kFile), 2);
+    EXPECT_FALSE(fs::exists("run/zarvelin/zarvelin-settings.lock"));
+}
+
 }  // namespace
 }  // namespace zv::test

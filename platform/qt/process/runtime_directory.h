@@ -4,17 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/profile/private_directory.h"
+
 namespace zv::qt {
 
-enum class DirectoryRefusal {
-    None,
-    CannotCreate,
-    CannotOpen,
-    NotADirectory,
-    SymbolicLink,
-    OtherUser,
-    OpenToOthers,
-};
+using zv::DirectoryRefusal;
 
 struct DirectoryCheck {
     std::filesystem::path dir;    // the directory to use; empty when refused
@@ -22,12 +16,10 @@ struct DirectoryCheck {
     DirectoryRefusal refusal = DirectoryRefusal::None;
 };
 
-// Creates dir 0700 when missing, then accepts it only when it is a real directory (no symlink),
-// owned by this user and closed to group and others.
+// dir made and judged as OpenPrivateDirectory does.
 DirectoryCheck CheckPrivateDirectory(const std::filesystem::path& dir);
 
-// $XDG_RUNTIME_DIR/zarvelin when that variable names an absolute path, else /tmp/zarvelin-<uid>,
-// checked as above.
+// The runtime directory the settings lock uses too (RuntimeDirectoryPath), checked as above.
 DirectoryCheck CheckRuntimeDirectory();
 
 // One line for standard error on a refused directory: that the running-copy guard is off,
