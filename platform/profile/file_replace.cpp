@@ -9,23 +9,10 @@
 
 #include "platform/profile/file_ownership.h"
 #include "platform/profile/temporary_files.h"
+#include "platform/profile/write_all.h"
 
 namespace zv {
 namespace {
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 SaveResult FromTakeOver(TakeOverResult result) {
     switch (result) {

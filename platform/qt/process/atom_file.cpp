@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/profile/write_all.h"
+
 namespace zv::qt {
 namespace {
 
@@ -50,20 +52,6 @@ bool ValidRecord(const AtomRecord& record, const AtomTable& table) {
         if (other.value == record.value || other.name == record.name) {
             return false;
         }
-    }
-    return true;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
