@@ -31,7 +31,7 @@ enum class MissingDirectories { Leave, Make };
 
 struct DirectoryLocation {
     LocateFault fault = LocateFault::Unreachable;
-    UniqueFd directory;    // the directory itself, opened read-only; invalid while missing
+    UniqueFd directory;    // a handle of the directory itself; invalid while missing
     bool missing = false;  // with no fault: it, or a directory on the way, is not there yet
 };
 
