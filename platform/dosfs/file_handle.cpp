@@ -229,16 +229,6 @@ FsResult<timespec> FileHandle::Resolve(DosStamp read, DosStamp wanted) {
                              : ResolveLocalTime(status_.st_mtim, read, wanted);
 }
 
-FsResult<DosStamp> FileHandle::GetStamp() const {
-    if (pin_ < 0) {
-        return {{}, Fail(FsError::BadPath)};
-    }
-    if (!stamp_) {
-        return {{}, Fail(FsError::NotRepresentable)};
-    }
-    return {*stamp_, {}};
-}
-
 // Through the pin where the kernel takes one (since Linux 5.8), else through the opened file.
 FsStatus FileHandle::WriteTimes(const timespec& instant) {
     const timespec times[2] = {{0, UTIME_OMIT}, instant};
@@ -250,7 +240,7 @@ FsStatus FileHandle::WriteTimes(const timespec& instant) {
         }
         error = kernel_->SetTimes(fd.value, times);
     }
-    return FromErrno(error);
+    return error == 0 ? FsStatus{} : FromErrno(error);
 }
 
 FsStatus FileHandle::SetStamp(DosStamp stamp) {

@@ -54,7 +54,15 @@ class FileHandle {
     FsStatus ClearAttributes();
     // The stamp as the file had it when its status was last read: at its opening, or after a
     // change of its attributes or stamp.
-    FsResult<DosStamp> GetStamp() const;
+    FsResult<DosStamp> GetStamp() const {
+        if (pin_ < 0) {
+            return {{}, Fail(FsError::BadPath)};
+        }
+        if (!stamp_) {
+            return {{}, Fail(FsError::NotRepresentable)};
+        }
+        return {*stamp_, {}};
+    }
     // Writes only the words that differ from GetStamp(), then reads the stamp back; a file system
     // that kept another stamp, or more or less of the instant than its unit allows, gives
     // WriteIgnored.
