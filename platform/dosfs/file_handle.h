@@ -16,8 +16,8 @@ namespace zv::dosfs {
 
 // The pin is a path descriptor (O_PATH): taking it opens nothing, so a FIFO or a device put under
 // the name is never opened, only seen for what it is. The file is opened for real only where a
-// call needs it (the DOS attributes, a missing write bit), and only once it is known to be a
-// regular file that the user may read.
+// call needs it (the DOS attributes, a kernel that takes no mode or times through a pin), and
+// only once it is known to be a regular file that the user may read.
 class FileHandle {
   public:
     FileHandle() = default;
@@ -75,6 +75,8 @@ class FileHandle {
     FsResult<int> Opened();
     FsStatus ReadStatus();
     FsStatus ClearDosBits();
+    template <class Call>
+    FsStatus ThroughPin(const Call& call);
     FsStatus WriteTimes(const timespec& instant);
     std::optional<DosStamp> Pack(const timespec& instant);
     FsResult<timespec> Resolve(DosStamp read, DosStamp wanted);
