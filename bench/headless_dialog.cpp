@@ -6,7 +6,7 @@ namespace zv::bench {
 std::string HeadlessDialog::GetItemText(int id, std::size_t cap) const {
     for (const auto& [field, text] : texts_) {
         if (field == id) {
-            return text.substr(0, cap);
+            return text.size() <= cap ? text : text.substr(0, cap);
         }
     }
     return {};

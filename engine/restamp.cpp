@@ -1,7 +1,9 @@
 // Re-stamping one file, or every plain file of one directory, through one pin per file.
 #include "engine/restamp.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/stamp_io.h"
 #include "platform/dosfs/file_handle.h"
@@ -21,61 +23,74 @@ constexpr std::size_t kDateFieldCap = 10;
 constexpr std::size_t kTimeFieldCap = 8;
 
 // What the turns of one run share. Their entry texts are taken at every turn, and the same texts
-// give the same answer, so they are checked again only when they differ from the last turn's;
-// the fields need not be shown again what this run last showed them, as nothing else runs in
-// between.
+// give the same answer, so they are checked again, and shown again, only once they have changed:
+// nothing but the run changes the entry while it runs.
 struct RunMemory {
     dosfs::LocalTimeCache times;
-    bool checked = false;
-    StampEntry checkedEntry;
+    const dosfs::KernelCalls& kernel = dosfs::SystemKernelCalls();
+    bool checked = false;  // checkResult and checkedFields answer the entry's texts
     int checkResult = 0;
     StampFields checkedFields;
-    bool shown = false;
-    std::string shownDate;
-    std::string shownTime;
+    bool shown = false;  // the Current fields show the entry's texts
 
-    int Check(const StampEntry& entry, StampFields& fields) {
-        if (!checked || entry.newDate != checkedEntry.newDate ||
-            entry.newTime != checkedEntry.newTime || entry.dateText != checkedEntry.dateText ||
-            entry.timeText != checkedEntry.timeText) {
-            checkedEntry = entry;
+    void EntryChanged() {
+        checked = false;
+        shown = false;
+    }
+
+    const StampFields* Check(const StampEntry& entry) {
+        if (!checked) {
             checkResult = ParseStampEntry(entry, checkedFields);
             checked = true;
         }
-        fields = checkedFields;
-        return checkResult;
+        return checkResult ? &checkedFields : nullptr;
     }
 
     void Show(Dialog& dialog, const StampEntry& entry) {
-        if (shown && entry.dateText == shownDate && entry.timeText == shownTime) {
-            return;
+        if (!shown) {
+            dialog.SetItemText(ids::kCurrentDateField, entry.dateText);
+            dialog.SetItemText(ids::kCurrentTimeField, entry.timeText);
+            shown = true;
         }
-        dialog.SetItemText(ids::kCurrentDateField, entry.dateText);
-        dialog.SetItemText(ids::kCurrentTimeField, entry.timeText);
-        shownDate = entry.dateText;
-        shownTime = entry.timeText;
-        shown = true;
     }
 };
+
+// The entry as it was before a turn changed it, for a turn that must leave it so.
+using SavedEntry = std::optional<StampEntry>;
+
+// This turn's New Date and New Time texts into entry; saved keeps the entry it replaced.
+void TakeEntryTexts(Dialog& dialog, StampEntry& entry, RunMemory& memory, SavedEntry& saved) {
+    std::string date = dialog.GetItemText(ids::kNewDateField, kDateFieldCap);
+    std::string time = dialog.GetItemText(ids::kNewTimeField, kTimeFieldCap);
+    if (date == entry.dateText && time == entry.timeText) {
+        return;
+    }
+    if (!saved) {
+        saved = entry;
+    }
+    entry.dateText = std::move(date);
+    entry.timeText = std::move(time);
+    memory.EntryChanged();
+}
 
 // The steps after the open: the handle serves as the existence probe and as the file that is
 // opened for reading, so every file is pinned once. The stamp merged is the one the file had when
 // its turn began, which the attribute step keeps up to date.
-int StampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry, RunMemory& memory) {
+int StampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry, RunMemory& memory,
+                SavedEntry& saved) {
     if (!file.ok() || !file.value.ClearAttributes().ok()) {
         return 0;
     }
-    entry.dateText = dialog.GetItemText(ids::kNewDateField, kDateFieldCap);
-    entry.timeText = dialog.GetItemText(ids::kNewTimeField, kTimeFieldCap);
-    StampFields fields;
-    if (!memory.Check(entry, fields)) {
+    TakeEntryTexts(dialog, entry, memory, saved);
+    const StampFields* fields = memory.Check(entry);
+    if (fields == nullptr) {
         return 0;
     }
     const FsResult<dosfs::DosStamp> read = file.value.GetStamp();
     if (!read.ok()) {
         return 0;
     }
-    const FileStamp merged = MergeStamp(ToFileStamp(read.value), entry, fields);
+    const FileStamp merged = MergeStamp(ToFileStamp(read.value), entry, *fields);
     return file.value.SetStamp(ToDosStamp(merged)).ok() ? 1 : 0;
 }
 
@@ -89,17 +104,20 @@ int StampOpened(Dialog& dialog, FsResult<FileHandle>& file, StampEntry& entry, R
 template <class OpenFile, class IsNamed>
 int StampByName(Dialog& dialog, StampEntry& entry, RunMemory& memory, const OpenFile& open,
                 const IsNamed& isNamed) {
-    const StampEntry before = entry;
+    SavedEntry saved;
     for (int attempt = 0; attempt < 2; ++attempt) {
         FsResult<FileHandle> file = open();
-        if (!StampOpened(dialog, file, entry, memory)) {
+        if (!StampOpened(dialog, file, entry, memory, saved)) {
             return 0;
         }
         if (isNamed(file.value)) {
             memory.Show(dialog, entry);
             return 1;
         }
-        entry = before;
+        if (saved) {
+            entry = *saved;
+            memory.EntryChanged();
+        }
     }
     return 0;
 }
@@ -113,7 +131,7 @@ int RestampFound(Dialog& dialog, const dosfs::DirectoryFind& find, RunMemory& me
         dialog, entry, memory,
         [&] {
             return FileHandle::OpenAt(find.DirectoryFd(), find.Name().c_str(), find.fileSystem(),
-                                      dosfs::SystemKernelCalls(), &memory.times);
+                                      memory.kernel, &memory.times);
         },
         [](const FileHandle& file) { return file.HasName(); });
 }
@@ -149,7 +167,12 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
         if (directory.size() + find.Name().size() > dosfs::kMaxPathLength) {
             return 0;
         }
-        targetPath.assign(directory);
+        // Every path of the run shares the directory's part.
+        if (count == 0) {
+            targetPath.assign(directory);
+        } else {
+            targetPath.resize(directory.size());
+        }
         targetPath += find.Name();
         if (!RestampFound(dialog, find, memory, entry)) {
             return 0;

@@ -149,24 +149,19 @@ FsResult<timespec> ResolveLocalTime(const timespec& current, DosStamp read, DosS
     return {result, {}};
 }
 
-std::optional<DosStamp> LocalTimeCache::Pack(const timespec& instant) {
-    if (!havePacked_ || packedSecond_ != instant.tv_sec) {
-        packed_ = PackLocalTime(instant);
-        packedSecond_ = instant.tv_sec;
-        havePacked_ = true;
-    }
+std::optional<DosStamp> LocalTimeCache::PackAnew(const timespec& instant) {
+    packed_ = PackLocalTime(instant);
+    packedSecond_ = instant.tv_sec;
+    havePacked_ = true;
     return packed_;
 }
 
-FsResult<timespec> LocalTimeCache::Resolve(const timespec& current, DosStamp read,
-                                           DosStamp wanted) {
-    // A new time word over a real date word fixes every field; a date word left as read is the
-    // file's own date then, the same as the wanted one.
+// A new time word over a real date word fixes every field; a date word left as read is the
+// file's own date then, the same as the wanted one.
+FsResult<timespec> LocalTimeCache::ResolveAnew(const timespec& current, DosStamp read,
+                                               DosStamp wanted) {
     if (wanted.time == read.time) {
         return ResolveLocalTime(current, read, wanted);
-    }
-    if (haveResolved_ && resolvedFor_ == wanted) {
-        return resolved_;
     }
     if (!IsRealDate(wanted.date)) {
         return ResolveLocalTime(current, read, wanted);

@@ -33,10 +33,24 @@ FsResult<timespec> ResolveLocalTime(const timespec& current, DosStamp read, DosS
 // depends on the wanted words alone, the same for every file of the run.
 class LocalTimeCache {
   public:
-    std::optional<DosStamp> Pack(const timespec& instant);
-    FsResult<timespec> Resolve(const timespec& current, DosStamp read, DosStamp wanted);
+    // The answers remembered are given here, where every file of a run asks.
+    std::optional<DosStamp> Pack(const timespec& instant) {
+        if (havePacked_ && packedSecond_ == instant.tv_sec) {
+            return packed_;
+        }
+        return PackAnew(instant);
+    }
+    FsResult<timespec> Resolve(const timespec& current, DosStamp read, DosStamp wanted) {
+        if (haveResolved_ && wanted.time != read.time && resolvedFor_ == wanted) {
+            return resolved_;
+        }
+        return ResolveAnew(current, read, wanted);
+    }
 
   private:
+    std::optional<DosStamp> PackAnew(const timespec& instant);
+    FsResult<timespec> ResolveAnew(const timespec& current, DosStamp read, DosStamp wanted);
+
     bool havePacked_ = false;
     time_t packedSecond_ = 0;
     std::optional<DosStamp> packed_;

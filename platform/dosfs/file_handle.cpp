@@ -128,6 +128,21 @@ FsResult<int> FileHandle::Opened() {
     return {opened_, {}};
 }
 
+// Through the pin where the kernel takes one, else through the opened file, which a kernel
+// before Linux 5.8 (times) or 6.6 (the mode) needs.
+template <class Call>
+FsStatus FileHandle::ThroughPin(const Call& call) {
+    int error = call(pin_);
+    if (error == EBADF) {
+        const FsResult<int> fd = Opened();
+        if (!fd.ok()) {
+            return fd.status;
+        }
+        error = call(fd.value);
+    }
+    return error == 0 ? FsStatus{} : FromErrno(error);
+}
+
 FsKind FileHandle::fsKind() {
     if (kind_ == FsKind::Unknown && pin_ >= 0) {
         const FsResult<int> fd = Opened();
@@ -208,13 +223,10 @@ FsStatus FileHandle::ClearAttributes() {
     if ((status_.st_mode & S_IWUSR) != 0) {
         return {};  // a needless chmod could drop the setgid bit
     }
-    const FsResult<int> fd = Opened();
-    if (!fd.ok()) {
-        return fd.status;
-    }
     const mode_t mode = (status_.st_mode & 07777) | S_IWUSR;
-    if (::fchmod(fd.value, mode) != 0) {
-        return FromErrno(errno);
+    if (FsStatus status = ThroughPin([&](int fd) { return kernel_->SetMode(fd, mode); });
+        !status.ok()) {
+        return status;
     }
     status_.st_mode = (status_.st_mode & ~07777) | mode;
     return {};
@@ -229,28 +241,9 @@ FsResult<timespec> FileHandle::Resolve(DosStamp read, DosStamp wanted) {
                              : ResolveLocalTime(status_.st_mtim, read, wanted);
 }
 
-FsResult<DosStamp> FileHandle::GetStamp() const {
-    if (pin_ < 0) {
-        return {{}, Fail(FsError::BadPath)};
-    }
-    if (!stamp_) {
-        return {{}, Fail(FsError::NotRepresentable)};
-    }
-    return {*stamp_, {}};
-}
-
-// Through the pin where the kernel takes one (since Linux 5.8), else through the opened file.
 FsStatus FileHandle::WriteTimes(const timespec& instant) {
     const timespec times[2] = {{0, UTIME_OMIT}, instant};
-    int error = kernel_->SetTimes(pin_, times);
-    if (error == EBADF) {
-        const FsResult<int> fd = Opened();
-        if (!fd.ok()) {
-            return fd.status;
-        }
-        error = kernel_->SetTimes(fd.value, times);
-    }
-    return FromErrno(error);
+    return ThroughPin([&](int fd) { return kernel_->SetTimes(fd, times); });
 }
 
 FsStatus FileHandle::SetStamp(DosStamp stamp) {

@@ -16,8 +16,8 @@ namespace zv::dosfs {
 
 // The pin is a path descriptor (O_PATH): taking it opens nothing, so a FIFO or a device put under
 // the name is never opened, only seen for what it is. The file is opened for real only where a
-// call needs it (the DOS attributes, a missing write bit), and only once it is known to be a
-// regular file that the user may read.
+// call needs it (the DOS attributes, a kernel that takes no mode or times through a pin), and
+// only once it is known to be a regular file that the user may read.
 class FileHandle {
   public:
     FileHandle() = default;
@@ -54,7 +54,15 @@ class FileHandle {
     FsStatus ClearAttributes();
     // The stamp as the file had it when its status was last read: at its opening, or after a
     // change of its attributes or stamp.
-    FsResult<DosStamp> GetStamp() const;
+    FsResult<DosStamp> GetStamp() const {
+        if (pin_ < 0) {
+            return {{}, Fail(FsError::BadPath)};
+        }
+        if (!stamp_) {
+            return {{}, Fail(FsError::NotRepresentable)};
+        }
+        return {*stamp_, {}};
+    }
     // Writes only the words that differ from GetStamp(), then reads the stamp back; a file system
     // that kept another stamp, or more or less of the instant than its unit allows, gives
     // WriteIgnored.
@@ -67,6 +75,8 @@ class FileHandle {
     FsResult<int> Opened();
     FsStatus ReadStatus();
     FsStatus ClearDosBits();
+    template <class Call>
+    FsStatus ThroughPin(const Call& call);
     FsStatus WriteTimes(const timespec& instant);
     std::optional<DosStamp> Pack(const timespec& instant);
     FsResult<timespec> Resolve(DosStamp read, DosStamp wanted);

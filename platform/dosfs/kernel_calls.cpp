@@ -5,8 +5,10 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +58,25 @@ class SystemCalls final : public KernelCalls {
         }
         return ::futimens(fd, times) == 0 ? 0 : errno;
     }
+    int SetMode(int fd, mode_t mode) const override {
+        // A path descriptor takes the empty path since Linux 6.6. Before, or where a filter
+        // refuses the call, fchmod answers, which takes only an open file.
+        if (::syscall(kFchmodat2, fd, "", mode, AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno != ENOSYS && errno != EINVAL && errno != EPERM && errno != EOPNOTSUPP) {
+            return errno;
+        }
+        return ::fchmod(fd, mode) == 0 ? 0 : errno;
+    }
+
+  private:
+    // Not in every C library's headers yet; the number is the same on every architecture.
+#ifdef SYS_fchmodat2
+    static constexpr long kFchmodat2 = SYS_fchmodat2;
+#else
+    static constexpr long kFchmodat2 = 452;
+#endif
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // stamp write, whose silent loss no local file system shows.
 #pragma once
 
+#include <sys/types.h>
 #include <time.h>
 
 #include <array>
@@ -27,6 +28,8 @@ class KernelCalls {
     virtual int SetXattrWord(int fd, const char* name, const XattrWord& value) const = 0;
     // fd may be a path descriptor; EBADF where the kernel takes only an open file.
     virtual int SetTimes(int fd, const timespec (&times)[2]) const = 0;
+    // The same for the permission bits.
+    virtual int SetMode(int fd, mode_t mode) const = 0;
 };
 
 // The real calls.

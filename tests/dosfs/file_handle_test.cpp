@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@ namespace {
 using dosfs::DosStamp;
 using dosfs::FileHandle;
 using dosfs::FsError;
+using dosfs::FsResult;
 
 // 2001/02/04: a real date that no file of these tests carries when opened.
 constexpr std::uint16_t kOtherDate = ((2001 - 1980) << 9) | (2 << 5) | 4;
@@ -55,21 +57,61 @@ TEST(FileHandle, OpenAtNeverFollowsALink) {
     ::close(dirFd);
 }
 
+// On a kernel that sets a mode through a pin and on one that takes only an open file alike.
 TEST(FileHandle, ClearingAddsOnlyTheOwnersWriteBit) {
     const TempDir dir;
     const std::string path = dir / "file";
-    for (const auto& [before, after] : {std::pair{0444, 0644},
-                                        {0400, 0600},
-                                        {0644, 0644},
-                                        {0604, 0604},
-                                        {04755, 04755},
-                                        {02764, 02764}}) {
-        WriteFile(path);
-        ::chmod(path.c_str(), before);
-        EXPECT_TRUE(dosfs::SetNormalAttributes(path).ok());
-        EXPECT_EQ(Mode(path), static_cast<mode_t>(after)) << "from " << std::oct << before;
-        ::unlink(path.c_str());
+    for (const bool throughPin : {true, false}) {
+        ScriptedKernel kernel;
+        kernel.modesThroughPin = throughPin;
+        int changed = 0;
+        for (const auto& [before, after] : {std::pair{0444, 0644},
+                                            {0400, 0600},
+                                            {0644, 0644},
+                                            {0604, 0604},
+                                            {04755, 04755},
+                                            {02764, 02764}}) {
+            WriteFile(path);
+            ::chmod(path.c_str(), before);
+            EXPECT_TRUE(dosfs::SetNormalAttributes(path, kernel).ok());
+            EXPECT_EQ(Mode(path), static_cast<mode_t>(after))
+                << "from " << std::oct << before << (throughPin ? "" : " on an older kernel");
+            changed += before != after ? 1 : 0;
+            ::unlink(path.c_str());
+        }
+        EXPECT_EQ(kernel.modeWrites, changed + (throughPin ? 0 : changed));
     }
+}
+
+// Where the kernel sets a mode through a pin, a read-only file found in a listing is never opened
+// for it.
+TEST(FileHandle, AReadOnlyFileIsNotOpenedToBeMadeWritable) {
+    const TempDir dir;
+    const std::string path = dir / "file";
+    WriteFile(path);
+    ::chmod(path.c_str(), 0444);
+    const int pin = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(pin, 0);
+    const int error = dosfs::SystemKernelCalls().SetMode(pin, 0444);
+    ::close(pin);
+    if (error == EBADF) {
+        GTEST_SKIP() << "this kernel sets a mode only through an open file";
+    }
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const int dirFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    ::inotify_add_watch(watch, path.c_str(), IN_OPEN);
+    {
+        FsResult<FileHandle> file = FileHandle::OpenAt(dirFd, "file", dosfs::FileSystemOf(dirFd));
+        ASSERT_TRUE(file.ok());
+        EXPECT_TRUE(file.value.ClearAttributes().ok());
+    }
+    EXPECT_EQ(Mode(path), 0644u);
+    char buffer[4096];
+    EXPECT_LT(::read(watch, buffer, sizeof buffer), 0);  // no event
+    ::close(watch);
+    ::close(dirFd);
 }
 
 TEST(FileHandle, FatAttributesAreClearedThroughTheIoctls) {

@@ -2,6 +2,8 @@
 // stamp write that reaches the real file unless told to keep another instant or none.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cerrno>
@@ -41,6 +43,8 @@ class ScriptedKernel : public dosfs::KernelCalls {
     bool ignoreTimes = false;
     std::optional<timespec> keepTime;  // the file system keeps this instead of the written one
     mutable int timeWrites = 0;
+    bool modesThroughPin = true;  // false: a kernel before fchmodat2, which takes an open file only
+    mutable int modeWrites = 0;
 
     int FileSystemType(int, long& out) const override {
         ++typeQueries;
@@ -78,6 +82,16 @@ class ScriptedKernel : public dosfs::KernelCalls {
             return dosfs::SystemKernelCalls().SetTimes(fd, kept);
         }
         return dosfs::SystemKernelCalls().SetTimes(fd, times);
+    }
+    int SetMode(int fd, mode_t mode) const override {
+        ++modeWrites;
+        if (modesThroughPin) {
+            return dosfs::SystemKernelCalls().SetMode(fd, mode);
+        }
+        if ((::fcntl(fd, F_GETFL) & O_PATH) != 0) {
+            return EBADF;
+        }
+        return ::fchmod(fd, mode) == 0 ? 0 : errno;
     }
 };
 
