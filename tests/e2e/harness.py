@@ -308,9 +308,8 @@ class XSession:
         self.run(["xdotool", "key", "--delay", "40"] + list(keys))
 
     def wm_key(self, *keys):
-        """Keys the window manager acts on, and the time it may take to act."""
-        self.key(*keys)
-        time.sleep(self.wm.shortcut_delay)
+        """Keys the window manager acts on, pressed and acted on."""
+        self.wm.press_keys(keys)
 
     def type_text(self, text):
         step(f"type {text!r}")
