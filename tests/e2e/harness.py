@@ -216,7 +216,7 @@ class XSession:
         act on that request, the person goes to it with the window switcher."""
         if self.wm.can(ACTIVATE_ON_REQUEST):
             self.request_activation(window)
-            self.wait_focus(window)
+            self.wait_active(window)
             return
         for presses in range(1, SWITCHER_REACH + 1):
             step(f"the window switcher, {presses} steps, for window {window}")
@@ -240,6 +240,13 @@ class XSession:
         # Keys sent while a closing dialog hands the focus back would be lost.
         wait_until(lambda: self.focused_window() == window, f"the focus on window {window}",
                    timeout)
+
+    def wait_active(self, window, timeout=DEFAULT_TIMEOUT):
+        """The focus on window and the window manager naming it active, as a person sees it:
+        the focus may arrive before the manager has done with the activation."""
+        self.wait_focus(window, timeout)
+        wait_until(lambda: self.active_window() == window,
+                   f"the window manager to name window {window} active", timeout)
 
     def geometry(self, window):
         """Client area on the screen (x, y, width, height) and the map state."""
