@@ -151,7 +151,9 @@ class XSession:
             "LANG": "C.UTF-8",
             **self.extra_env,
         }
-        for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LD_LIBRARY_PATH"):
+        # The window managers' and Qt's debug output, when a run asks for it.
+        for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LD_LIBRARY_PATH", "QT_LOGGING_RULES",
+                       "MUTTER_VERBOSE", "MUTTER_DEBUG"):
             if passed in os.environ:
                 env[passed] = os.environ[passed]
         env.update(extra)
