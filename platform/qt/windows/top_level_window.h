@@ -54,6 +54,9 @@ class TopLevelWindow {
     void NoteMinimizedByManager();
     // Undoes a minimise the window does not allow, once the manager's handling of it is over.
     void UndoMinimize();
+    // While the program answers a user's action that came with a time of its own (a drop), the
+    // focus is asked for with that time, until the time is set to nothing again.
+    void SetUserActionTime(std::optional<unsigned long> time) { userActionTime_ = time; }
     // Nothing waiting on the window manager runs after this.
     void Retire() { retired_ = true; }
 
@@ -111,6 +114,7 @@ class TopLevelWindow {
     mutable std::optional<QMargins> learntFrame_;
     // Last placed, before it was mapped, by its corner alone.
     mutable bool movedOnGuess_ = false;
+    std::optional<unsigned long> userActionTime_;
 };
 
 }  // namespace zv::qt
