@@ -18,12 +18,16 @@ namespace zv::qt {
 
 struct XPlacement;
 
-// The frame last learnt on X, kept for windows that the window manager gives no estimate for.
+// What a run has learnt of the window manager's frames: the frame last learnt on X, kept for
+// windows that the manager gives no estimate for, and whether it left a request for one
+// unanswered, after which later requests are not waited for as long.
 class FrameMemory {
   public:
     virtual ~FrameMemory() = default;
     virtual std::optional<QMargins> LastFrame() const = 0;
     virtual void SetLastFrame(QMargins frame) = 0;
+    virtual bool FrameRequestWentUnanswered() const = 0;
+    virtual void NoteFrameRequestUnanswered() = 0;
 };
 
 // An icon window's size while the window is minimised; the program tells an icon from a window
