@@ -76,6 +76,8 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     void DialogDestroyed(QtDialog* dialog) override;
     std::optional<QMargins> LastFrame() const override { return lastFrame_; }
     void SetLastFrame(QMargins frame) override { lastFrame_ = frame; }
+    bool FrameRequestWentUnanswered() const override { return frameRequestUnanswered_; }
+    void NoteFrameRequestUnanswered() override { frameRequestUnanswered_ = true; }
 
   private:
     QtDialog* MakeDialog(const DialogTemplate& dialog, Dialog* owner, DialogProc proc, bool modal);
@@ -100,6 +102,7 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     std::set<const Dialog*> live_;
     DialogClassLook classLook_;
     std::optional<QMargins> lastFrame_;
+    bool frameRequestUnanswered_ = false;
     Dialog* acceleratorTarget_ = nullptr;
     QEventLoop* messageLoop_ = nullptr;
     bool quitPosted_ = false;

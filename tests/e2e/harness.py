@@ -151,7 +151,9 @@ class XSession:
             "LANG": "C.UTF-8",
             **self.extra_env,
         }
-        for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LD_LIBRARY_PATH"):
+        # The window managers' and Qt's debug output, when a run asks for it.
+        for passed in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LD_LIBRARY_PATH", "QT_LOGGING_RULES",
+                       "MUTTER_VERBOSE", "MUTTER_DEBUG"):
             if passed in os.environ:
                 env[passed] = os.environ[passed]
         env.update(extra)
@@ -216,7 +218,7 @@ class XSession:
         act on that request, the person goes to it with the window switcher."""
         if self.wm.can(ACTIVATE_ON_REQUEST):
             self.request_activation(window)
-            self.wait_focus(window)
+            self.wait_active(window)
             return
         for presses in range(1, SWITCHER_REACH + 1):
             step(f"the window switcher, {presses} steps, for window {window}")
@@ -240,6 +242,13 @@ class XSession:
         # Keys sent while a closing dialog hands the focus back would be lost.
         wait_until(lambda: self.focused_window() == window, f"the focus on window {window}",
                    timeout)
+
+    def wait_active(self, window, timeout=DEFAULT_TIMEOUT):
+        """The focus on window and the window manager naming it active, as a person sees it:
+        the focus may arrive before the manager has done with the activation."""
+        self.wait_focus(window, timeout)
+        wait_until(lambda: self.active_window() == window,
+                   f"the window manager to name window {window} active", timeout)
 
     def geometry(self, window):
         """Client area on the screen (x, y, width, height) and the map state."""
@@ -308,9 +317,8 @@ class XSession:
         self.run(["xdotool", "key", "--delay", "40"] + list(keys))
 
     def wm_key(self, *keys):
-        """Keys the window manager acts on, and the time it may take to act."""
-        self.key(*keys)
-        time.sleep(self.wm.shortcut_delay)
+        """Keys the window manager acts on, pressed and acted on."""
+        self.wm.press_keys(keys)
 
     def type_text(self, text):
         step(f"type {text!r}")

@@ -47,7 +47,6 @@ class WindowManager:
     limits = {}  # ICONIFY, KEEP_ON_TOP, ACTIVATE_ON_REQUEST: why it does not do that
     taken_keys = {}  # keys the window manager keeps for itself: what it does with them
     frame_shadow = 0  # invisible margin inside a frame window that tells no _NET_FRAME_EXTENTS
-    shortcut_delay = 0.0  # seconds a key of the window manager's own may take to act
 
     def __init__(self, session):
         self.session = session  # the XSession the scenario's X tools use
@@ -64,6 +63,12 @@ class WindowManager:
     def takes(self, keys):
         """Why the window manager keeps keys for itself, or None when the program gets them."""
         return self.taken_keys.get(keys)
+
+    def press_keys(self, keys):
+        """Presses keys of the window manager's own and returns once it has acted on them: one
+        that grabs its keys on X takes them in the order of everything else it is sent, before
+        what the program does in answer to a key pressed after them."""
+        self.session.key(*keys)
 
     def start(self):
         raise NotImplementedError
@@ -175,11 +180,9 @@ KGLOBALACCEL = "kglobalaccel5"
 
 class KWinX11(XWindowManager):
     name = "kwin-x11"
-    tools = ("Xvfb", "kwin_x11", KGLOBALACCEL, "dbus-daemon")
+    tools = ("Xvfb", "kwin_x11", KGLOBALACCEL, "dbus-daemon", "gdbus")
     taken_keys = {"ctrl+F2": "KWin's Switch to Desktop 2"}
-    # Its keys go to the shortcut daemon and come back over the bus: on a busy machine a close
-    # request from Alt+F4 may land on the window a key pressed right after it brought up.
-    shortcut_delay = 1.0
+    SHORTCUT_ACTIONS = {("alt+F4",): "Window Close"}  # keys: the daemon's name of the action
 
     def _start_wm(self, env):
         self._start_bus(env)
@@ -189,8 +192,34 @@ class KWinX11(XWindowManager):
         wait_until(lambda: self.bus.has_owner("org.kde.kglobalaccel"), "the shortcut daemon")
         child = self._spawn(["kwin_x11", "--replace"], self._env())
         self._wait_ready(child)
-        # KWin manages the screen before it has read its shortcuts.
+        # KWin manages the screen before it has read its shortcuts: the daemon tells the keys of
+        # Close Window once KWin has given them.
         wait_until(lambda: self.bus.has_owner("org.kde.KWin"), "KWin on the session bus")
+        wait_until(lambda: re.search(r"\[\d+", self.bus.call(
+            ["--dest", "org.kde.kglobalaccel", "--object-path", "/kglobalaccel",
+             "--method", "org.kde.KGlobalAccel.shortcut",
+             "['kwin', 'Window Close', 'KWin', 'Close Window']"])),
+            "the shortcut daemon to take KWin's Close Window")
+
+    def press_keys(self, keys):
+        """Its keys go to the shortcut daemon, which grabs them on X and hands KWin the action
+        over the bus; on a busy machine the daemon does not take every key early in a session,
+        and a close request handed on late may land on a window that a key pressed after it
+        brought up. So its actions are asked of the daemon over the bus, as its grab would ask:
+        KWin has acted once it answers a call made after that, as it takes what comes over the
+        bus in order."""
+        action = self.SHORTCUT_ACTIONS.get(keys)
+        if action is None:
+            self.session.key(*keys)
+            return
+        step(f"{'+'.join(keys)}: KWin's {action}, through its shortcut daemon")
+        if not self.bus.call(["--dest", "org.kde.kglobalaccel", "--object-path", "/component/kwin",
+                              "--method", "org.kde.kglobalaccel.Component.invokeShortcut",
+                              action]):
+            raise Failure(f"the shortcut daemon did not take KWin's {action}")
+        if not self.bus.call(["--dest", "org.kde.KWin", "--object-path", "/KWin",
+                              "--method", "org.kde.KWin.currentDesktop"]):
+            raise Failure(f"KWin did not answer on the session bus after its {action}")
 
 
 class Compositor(WindowManager):

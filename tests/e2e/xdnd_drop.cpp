@@ -2,8 +2,8 @@
 //
 // Usage: zv_xdnd_drop WINDOW ROOT_X ROOT_Y PATH...
 // Owns XdndSelection, sends enter, position and drop to WINDOW (which must carry XdndAware) and
-// serves the paths as text/uri-list. Exit status: 0 dropped and finished, 2 bad use or no XDND
-// target, 3 the target refused the drop, 4 the target did not answer in time.
+// serves the paths as text/uri-list; prints the drop's time. Exit status: 0 dropped and finished,
+// 2 bad use or no XDND target, 3 the target refused the drop, 4 the target did not answer in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -47,6 +47,7 @@ struct Session {
     Window source;
     Window target;
     std::string payload;
+    Window clock = 0;  // a window of its own, whose property changes tell the server's time
 };
 
 std::string FileUri(const std::string& path) {
@@ -149,13 +150,14 @@ std::optional<XClientMessageEvent> WaitForMessage(Session& s, Atom wanted, Clock
     return std::nullopt;
 }
 
-// A server timestamp, since Qt converts the selection with the time the drop names.
+// A server timestamp, since Qt converts the selection with the time the drop names. Taken on a
+// window nobody else knows, as the target may watch the source window.
 Time ServerTime(Session& s) {
-    XChangeProperty(s.display, s.source, s.atoms.stampProp, XA_STRING, 8, PropModeAppend, nullptr,
+    XChangeProperty(s.display, s.clock, s.atoms.stampProp, XA_STRING, 8, PropModeAppend, nullptr,
                     0);
     XFlush(s.display);
     XEvent ev;
-    XWindowEvent(s.display, s.source, PropertyChangeMask, &ev);
+    XWindowEvent(s.display, s.clock, PropertyChangeMask, &ev);
     return ev.xproperty.time;
 }
 
@@ -180,11 +182,20 @@ int Drop(Session& s, long version, int x, int y) {
         std::fprintf(stderr, "zv_xdnd_drop: the target refused the drop\n");
         return 3;
     }
-    SendToTarget(s, s.atoms.drop, 0, static_cast<long>(now), 0, 0);
+    // The button is let go a moment after the target has answered the last motion, at a time
+    // later than anything the target has seen until then, as a person lets go.
+    const Time answered = ServerTime(s);
+    Time released = answered;
+    const auto limit = Clock::now() + kStepTimeout;
+    while (released == answered && Clock::now() < limit) {
+        released = ServerTime(s);
+    }
+    SendToTarget(s, s.atoms.drop, 0, static_cast<long>(released), 0, 0);
     if (!WaitForMessage(s, s.atoms.finished, kStepTimeout)) {
         std::fprintf(stderr, "zv_xdnd_drop: no XdndFinished from the target\n");
         return 4;
     }
+    std::printf("%lu\n", static_cast<unsigned long>(released));
     return 0;
 }
 
@@ -212,9 +223,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     s.source = XCreateSimpleWindow(display, XDefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
-    XSelectInput(display, s.source, PropertyChangeMask);
+    s.clock = XCreateSimpleWindow(display, XDefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+    XSelectInput(display, s.clock, PropertyChangeMask);
     const int result = Drop(s, *version < kOurVersion ? *version : kOurVersion, std::atoi(argv[2]),
                             std::atoi(argv[3]));
+    XDestroyWindow(display, s.clock);
     XDestroyWindow(display, s.source);
     XCloseDisplay(display);
     return result;

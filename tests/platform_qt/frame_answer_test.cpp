@@ -1,96 +1,21 @@
 // The frame asked of an X window manager before mapping: taken when the manager answers, at once
-// or late, and given up within its bound when the manager lists the request but never answers.
+// or late, and given up within its bound when the manager lists the request but never answers,
+// which the run's later windows then wait for no longer.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <xcb/xcb.h>
 
 #include <QElapsedTimer>
 #include <QWidget>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/qt/windows/frame_extents.h"
+#include "platform/qt/windows/top_level_window.h"
+#include "tests/platform_qt/stand_in_manager.h"
 
 namespace zv::test {
 namespace {
-
-xcb_atom_t AtomOf(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-
-// Lists _NET_REQUEST_FRAME_EXTENTS as a window manager does, and answers each request after
-// answerAfter (or never), on a connection and a thread of its own.
-class StandInManager {
-  public:
-    explicit StandInManager(std::optional<std::chrono::milliseconds> answerAfter)
-        : answerAfter_(answerAfter), connection_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection_) != 0) {
-            return;
-        }
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        request_ = AtomOf(connection_, "_NET_REQUEST_FRAME_EXTENTS");
-        extents_ = AtomOf(connection_, "_NET_FRAME_EXTENTS");
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &mask);
-        const xcb_atom_t supported[] = {request_, extents_};
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root,
-                            AtomOf(connection_, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 2, supported);
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_),
-                                            nullptr));  // all of it in place before the test
-        ready_ = true;
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~StandInManager() {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        xcb_disconnect(connection_);
-    }
-    StandInManager(const StandInManager&) = delete;
-    StandInManager& operator=(const StandInManager&) = delete;
-
-    bool Ready() const { return ready_; }
-
-  private:
-    void Serve() {
-        while (!stop_) {
-            pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
-            ::poll(&readable, 1, 20);
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-                if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
-                    message->type == request_ && answerAfter_) {
-                    std::this_thread::sleep_for(*answerAfter_);
-                    const std::uint32_t frame[] = {4, 5, 24, 6};  // left, right, top, bottom
-                    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, message->window,
-                                        extents_, XCB_ATOM_CARDINAL, 32, 4, frame);
-                    xcb_flush(connection_);
-                }
-                std::free(event);
-            }
-        }
-    }
-
-    std::optional<std::chrono::milliseconds> answerAfter_;
-    xcb_connection_t* connection_;
-    xcb_atom_t request_ = XCB_ATOM_NONE;
-    xcb_atom_t extents_ = XCB_ATOM_NONE;
-    bool ready_ = false;
-    std::atomic<bool> stop_ = false;
-    std::thread thread_;
-};
 
 struct AnswerCase {
     const char* name;
@@ -102,12 +27,16 @@ class FrameAnswerTest : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(FrameAnswerTest, TakesTheAnswerOrGivesUpWithinItsBound) {
     const AnswerCase& c = GetParam();
-    const StandInManager manager(c.answerAfter);
+    const StandInManager manager(
+        {.answerAfter = c.answerAfter, .listsFrameRequest = true, .listsActivation = false});
     ASSERT_TRUE(manager.Ready()) << "no X display";
     QWidget window;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(qt::ExpectedFrameMargins(&window, true, false), c.expected);
+    const qt::FrameEstimate estimate =
+        qt::ExpectedFrameMargins(&window, true, false, qt::kFrameAnswerWait);
+    EXPECT_EQ(estimate.frame, c.expected);
+    EXPECT_EQ(estimate.unanswered, !c.expected);
     EXPECT_LT(clock.elapsed(), 5000) << "the wait for the answer is not bounded";
 }
 
@@ -117,6 +46,39 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"Late", std::chrono::milliseconds(300), QMargins(4, 24, 5, 6)},
                     AnswerCase{"Never", std::nullopt, std::nullopt}),
     [](const testing::TestParamInfo<AnswerCase>& test) { return std::string(test.param.name); });
+
+// What one run has learnt of the manager's frames, shared by its windows.
+class RunMemory final : public qt::FrameMemory {
+  public:
+    std::optional<QMargins> LastFrame() const override { return last_; }
+    void SetLastFrame(QMargins frame) override { last_ = frame; }
+    bool FrameRequestWentUnanswered() const override { return unanswered_; }
+    void NoteFrameRequestUnanswered() override { unanswered_ = true; }
+
+  private:
+    std::optional<QMargins> last_;
+    bool unanswered_ = false;
+};
+
+TEST(FrameMemoryTest, ASilentManagerCostsOnlyTheRunsFirstWindowTheFullWait) {
+    const StandInManager manager(
+        {.answerAfter = std::nullopt, .listsFrameRequest = true, .listsActivation = false});
+    ASSERT_TRUE(manager.Ready()) << "no X display";
+    RunMemory memory;
+    std::vector<qint64> waited;
+    for (int i = 0; i < 3; ++i) {
+        QWidget widget;
+        qt::TopLevelWindow window(widget, memory, true, [] { return qt::WindowOffer{}; });
+        QElapsedTimer clock;
+        clock.start();
+        window.WindowRect();  // a window being made counts the frame it is about to get
+        waited.push_back(clock.elapsed());
+    }
+    EXPECT_EQ(manager.FrameRequests(), 3) << "each window still asks";
+    EXPECT_GE(waited[0], qt::kFrameAnswerWait.count());
+    EXPECT_LT(waited[1], qt::kFrameAnswerWait.count()) << "the second window waited in full";
+    EXPECT_LT(waited[2], qt::kFrameAnswerWait.count()) << "the third window waited in full";
+}
 
 }  // namespace
 }  // namespace zv::test

@@ -14,7 +14,7 @@
 namespace zv::qt {
 
 DialogWindow::DialogWindow(QtDialog& dialog, Qt::WindowFlags flags)
-    : QWidget(nullptr, flags), dialog_(dialog) {}
+    : QWidget(nullptr, flags), dialog_(dialog), dropTimes_(*this) {}
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
     // The window manager only asks; what a close means is the dialog's choice.
@@ -47,7 +47,7 @@ void DialogWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    dialog_.OnDrop(std::move(files));
+    dialog_.OnDrop(std::move(files), dropTimes_.Latest());
 }
 
 }  // namespace zv::qt

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include "platform/qt/windows/drop_time.h"
+
 namespace zv::qt {
 
 class QtDialog;
@@ -20,6 +22,7 @@ class DialogWindow : public QWidget {
 
   private:
     QtDialog& dialog_;
+    DropTimeWatch dropTimes_;
 };
 
 }  // namespace zv::qt

@@ -97,7 +97,8 @@ class QtDialog final : public Dialog {
     void OnCloseRequest();
     void OnWindowStateChange();
     void OnRightButton(QPoint clientPoint);
-    void OnDrop(std::vector<std::string> paths);
+    // time: the drop's own on the window system, when it told one.
+    void OnDrop(std::vector<std::string> paths, std::optional<unsigned long> time);
     void Command(int id, int code);
 
   private:

@@ -112,12 +112,19 @@ void QtDialog::OnWindowStateChange() {
     }
 }
 
-void QtDialog::OnDrop(std::vector<std::string> paths) {
+void QtDialog::OnDrop(std::vector<std::string> paths, std::optional<unsigned long> time) {
     QtFileDrop drop(std::move(paths));
     Message message;
     message.kind = Message::Kind::DropFiles;
     message.drop = &drop;
+    // The procedure's request for the focus answers the drop, so it carries the drop's time.
+    if (top_ != nullptr) {
+        top_->SetUserActionTime(time);
+    }
     Send(message);
+    if (top_ != nullptr) {
+        top_->SetUserActionTime(std::nullopt);
+    }
 }
 
 }  // namespace zv::qt

@@ -23,7 +23,6 @@
 namespace zv::qt {
 namespace {
 
-constexpr auto kAnswerWait = std::chrono::milliseconds(1000);
 // A stand-in window is framed as soon as the manager has taken it.
 constexpr auto kProbeWait = std::chrono::milliseconds(500);
 constexpr unsigned long kPollMs = 5;
@@ -230,7 +229,8 @@ std::optional<QMargins> Await(Display* display, ::Window window, PropertyWatch& 
     return std::nullopt;
 }
 
-std::optional<QMargins> Requested(Display* display, ::Window window) {
+std::optional<QMargins> Requested(Display* display, ::Window window,
+                                  std::chrono::milliseconds answerWait) {
     XSync(display, False);
     PropertyWatch watch = WatchExtents(display, window);
     XEvent event{};
@@ -241,7 +241,7 @@ std::optional<QMargins> Requested(Display* display, ::Window window) {
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
-    return Await(display, window, watch, kAnswerWait);
+    return Await(display, window, watch, answerWait);
 }
 
 void CopyProperty(Display* display, ::Window from, ::Window to, const char* name) {
@@ -325,24 +325,26 @@ QMargins MeasuredFrame(std::optional<QMargins> told, QMargins guess, bool captio
     return *told;
 }
 
-std::optional<QMargins> ExpectedFrameMargins(QWidget* window, bool captioned, bool mayProbe) {
+FrameEstimate ExpectedFrameMargins(QWidget* window, bool captioned, bool mayProbe,
+                                   std::chrono::milliseconds answerWait) {
     Display* display = ApplicationDisplay();
     if (display == nullptr || window == nullptr) {
-        return std::nullopt;
+        return {};
     }
     // The window is made on X only to be asked about: made before its first placement, Qt
     // would place it otherwise under a manager that tells nothing.
-    std::optional<QMargins> told;
+    FrameEstimate estimate;
     if (WindowManagerOffers(display, XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False))) {
-        told = Requested(display, static_cast<::Window>(window->winId()));
+        estimate.frame = Requested(display, static_cast<::Window>(window->winId()), answerWait);
+        estimate.unanswered = !estimate.frame;
     } else if (mayProbe &&
                WindowManagerOffers(display, XInternAtom(display, "_NET_FRAME_EXTENTS", False))) {
-        told = Probed(display, static_cast<::Window>(window->winId()));
+        estimate.frame = Probed(display, static_cast<::Window>(window->winId()));
     }
-    if (told && captioned && told->isNull()) {
-        return std::nullopt;
+    if (estimate.frame && captioned && estimate.frame->isNull()) {
+        estimate.frame.reset();
     }
-    return told;
+    return estimate;
 }
 
 }  // namespace zv::qt

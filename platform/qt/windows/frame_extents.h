@@ -11,12 +11,24 @@ class QWidget;
 
 namespace zv::qt {
 
+// How long the manager's answer to a frame request is waited for: a manager answers within a
+// millisecond or two, so the bound is only reached by one that lists the request and never
+// answers. Once one has left a request of this run unanswered, later ones wait the short bound.
+inline constexpr std::chrono::milliseconds kFrameAnswerWait{1000};
+inline constexpr std::chrono::milliseconds kFrameAnswerWaitAfterSilence{50};
+
+struct FrameEstimate {
+    std::optional<QMargins> frame;
+    bool unanswered = false;  // the manager lists the request but gave no answer in time
+};
+
 // The window manager's estimate of the frame (caption and borders) that window will get once it
-// is mapped; nothing when no X window manager answers within a short, bounded wait. A captioned
-// window never has a frame of zero, so such an answer (given for some hints) counts as none.
-// Where the manager takes no such request but tells the frames it draws, and mayProbe says so,
-// a stand-in with the window's hints is mapped minimised, out of sight, to read its frame.
-std::optional<QMargins> ExpectedFrameMargins(QWidget* window, bool captioned, bool mayProbe);
+// is mapped; nothing when no X window manager answers within answerWait. A captioned window
+// never has a frame of zero, so such an answer (given for some hints) counts as none. Where the
+// manager takes no such request but tells the frames it draws, and mayProbe says so, a stand-in
+// with the window's hints is mapped minimised, out of sight, to read its frame.
+FrameEstimate ExpectedFrameMargins(QWidget* window, bool captioned, bool mayProbe,
+                                   std::chrono::milliseconds answerWait);
 
 // What the frame of a mapped window is taken to be, from the guess it was placed with and what
 // the manager then told: a frame told on the mapped window replaces the guess, a frame of zero

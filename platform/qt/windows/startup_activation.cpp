@@ -58,11 +58,36 @@ std::string StartEnvironment(std::string_view name) {
     return now;
 }
 
-void SendActivation(Display* display, ::Window window, ::Time time) {
+// Where the manager reads the window's user time: the window _NET_WM_USER_TIME_WINDOW names
+// (as Qt sets it), else the window itself.
+::Window UserTimeWindow(Display* display, ::Window window) {
+    const ::Atom property = XInternAtom(display, "_NET_WM_USER_TIME_WINDOW", False);
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = window;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && type == XA_WINDOW && format == 32 && count == 1) {
+        named = static_cast<::Window>(*reinterpret_cast<const unsigned long*>(data));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return named != 0 ? named : window;
+}
+
+void SetUserTime(Display* display, ::Window window, ::Time time) {
     const ::Atom userTime = XInternAtom(display, "_NET_WM_USER_TIME", False);
     const auto stamp = static_cast<long>(time);
-    XChangeProperty(display, window, userTime, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&stamp), 1);
+    XChangeProperty(display, UserTimeWindow(display, window), userTime, XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&stamp), 1);
+}
+
+void SendActivation(Display* display, ::Window window, ::Time time) {
+    const auto stamp = static_cast<long>(time);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -121,7 +146,26 @@ void BringForwardOnUsersBehalf(QWidget* window, const std::string& startupToken)
                         reinterpret_cast<const unsigned char*>(startupToken.data()),
                         static_cast<int>(startupToken.size()));
     }
-    SendActivation(display, id, ServerTimeNow(display));
+    const ::Time now = ServerTimeNow(display);
+    SetUserTime(display, id, now);
+    SendActivation(display, id, now);
+}
+
+void ActivateAtUserTime(QWidget* window, unsigned long time) {
+    if (window == nullptr) {
+        return;
+    }
+    Display* display = ApplicationDisplay();
+    if (display == nullptr) {
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    const auto id = static_cast<::Window>(window->winId());
+    // The user time first: a manager weighs the raise by it too.
+    SetUserTime(display, id, time);
+    window->raise();
+    SendActivation(display, id, time);
 }
 
 void CompleteStartup(std::string_view token) {

@@ -17,6 +17,11 @@ std::string LauncherToken();
 // older than the user's last action elsewhere grants it. Elsewhere it is Qt's own request.
 void BringForwardOnUsersBehalf(QWidget* window, const std::string& startupToken);
 
+// Raises window and asks for the focus with the time of the user's action it answers (on X; a
+// request with Qt's last time may be older than what the user did elsewhere since). Elsewhere it
+// is Qt's own request.
+void ActivateAtUserTime(QWidget* window, unsigned long time);
+
 // Tells the launcher that the start which was given token is complete (X only), as a start that
 // ends without a window of its own never does through Qt.
 void CompleteStartup(std::string_view token);

@@ -169,8 +169,13 @@ QMargins TopLevelWindow::ExpectedFrame() const {
         if (FramesTold()) {
             OfferFunctions();  // the frame follows what the caption offers
         }
-        answeredFrame_ =
-            ExpectedFrameMargins(window_, Captioned(), !memory_.LastFrame().has_value());
+        const FrameEstimate estimate = ExpectedFrameMargins(
+            window_, Captioned(), !memory_.LastFrame().has_value(),
+            memory_.FrameRequestWentUnanswered() ? kFrameAnswerWaitAfterSilence : kFrameAnswerWait);
+        if (estimate.unanswered) {
+            memory_.NoteFrameRequestUnanswered();
+        }
+        answeredFrame_ = estimate.frame;
     }
     return answeredFrame_ ? *answeredFrame_ : memory_.LastFrame().value_or(QMargins());
 }

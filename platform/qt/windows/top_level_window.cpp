@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/qt/windows/frame_extents.h"
+#include "platform/qt/windows/startup_activation.h"
 #include "platform/qt/windows/window_hints.h"
 
 namespace zv::qt {
@@ -187,6 +188,10 @@ void TopLevelWindow::FocusWindow() {
         return;
     }
     ShowPendingNow();
+    if (userActionTime_ && !AwaitsMapping()) {
+        ActivateAtUserTime(window_, *userActionTime_);
+        return;
+    }
     window_->raise();
     window_->activateWindow();
 }

@@ -18,12 +18,16 @@ namespace zv::qt {
 
 struct XPlacement;
 
-// The frame last learnt on X, kept for windows that the window manager gives no estimate for.
+// What a run has learnt of the window manager's frames: the frame last learnt on X, kept for
+// windows that the manager gives no estimate for, and whether it left a request for one
+// unanswered, after which later requests are not waited for as long.
 class FrameMemory {
   public:
     virtual ~FrameMemory() = default;
     virtual std::optional<QMargins> LastFrame() const = 0;
     virtual void SetLastFrame(QMargins frame) = 0;
+    virtual bool FrameRequestWentUnanswered() const = 0;
+    virtual void NoteFrameRequestUnanswered() = 0;
 };
 
 // An icon window's size while the window is minimised; the program tells an icon from a window
@@ -54,6 +58,9 @@ class TopLevelWindow {
     void NoteMinimizedByManager();
     // Undoes a minimise the window does not allow, once the manager's handling of it is over.
     void UndoMinimize();
+    // While the program answers a user's action that came with a time of its own (a drop), the
+    // focus is asked for with that time, until the time is set to nothing again.
+    void SetUserActionTime(std::optional<unsigned long> time) { userActionTime_ = time; }
     // Nothing waiting on the window manager runs after this.
     void Retire() { retired_ = true; }
 
@@ -111,6 +118,7 @@ class TopLevelWindow {
     mutable std::optional<QMargins> learntFrame_;
     // Last placed, before it was mapped, by its corner alone.
     mutable bool movedOnGuess_ = false;
+    std::optional<unsigned long> userActionTime_;
 };
 
 }  // namespace zv::qt
