@@ -37,10 +37,11 @@ bool DropTimeWatch::nativeEventFilter(const QByteArray& eventType, void* message
     }
     const auto* drop = static_cast<const xcb_client_message_event_t*>(message);
     const WId window = window_.internalWinId();
-    // data32[2] is the drop's time; a source that gives none leaves it 0.
-    if (drop->type == dropAtom_ && drop->format == 32 && window != 0 && drop->window == window &&
-        drop->data.data32[2] != 0) {
-        latest_ = drop->data.data32[2];
+    // data32[2] is the drop's time; a source that gives none leaves it 0, and then an earlier
+    // drop's time is not this one's either.
+    if (drop->type == dropAtom_ && drop->format == 32 && window != 0 && drop->window == window) {
+        const std::uint32_t time = drop->data.data32[2];
+        latest_ = time != 0 ? std::optional<unsigned long>(time) : std::nullopt;
     }
     return false;  // Qt handles the drop itself
 }

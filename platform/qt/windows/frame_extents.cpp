@@ -29,27 +29,6 @@ constexpr unsigned long kPollMs = 5;
 // A frame that has moved is read once more after this long, to see it stand.
 constexpr unsigned long kSettleMs = 20;
 
-// One CARDINAL or ATOM list property of a window, as Xlib hands 32-bit items: in longs.
-std::vector<unsigned long> ListProperty(Display* display, ::Window window, ::Atom property,
-                                        ::Atom type, long maxItems) {
-    ::Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> items;
-    if (XGetWindowProperty(display, window, property, 0, maxItems, False, type, &actualType,
-                           &format, &count, &after, &data) == Success &&
-        data != nullptr && actualType == type && format == 32) {
-        const auto* values = reinterpret_cast<const unsigned long*>(data);
-        items.assign(values, values + count);
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return items;
-}
-
 bool WindowManagerOffers(Display* display, ::Atom feature) {
     const ::Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
     for (unsigned long atom :

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // Xlib last: its macros would clash with Qt's names.
 #include <X11/Xatom.h>
@@ -62,21 +63,8 @@ std::string StartEnvironment(std::string_view name) {
 // (as Qt sets it), else the window itself.
 ::Window UserTimeWindow(Display* display, ::Window window) {
     const ::Atom property = XInternAtom(display, "_NET_WM_USER_TIME_WINDOW", False);
-    ::Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    ::Window named = window;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) == Success &&
-        data != nullptr && type == XA_WINDOW && format == 32 && count == 1) {
-        named = static_cast<::Window>(*reinterpret_cast<const unsigned long*>(data));
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return named != 0 ? named : window;
+    const std::vector<unsigned long> named = ListProperty(display, window, property, XA_WINDOW, 1);
+    return !named.empty() && named.front() != 0 ? named.front() : window;
 }
 
 void SetUserTime(Display* display, ::Window window, ::Time time) {

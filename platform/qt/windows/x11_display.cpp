@@ -14,4 +14,24 @@ Display* ApplicationDisplay() {
     return x11 != nullptr ? x11->display() : nullptr;
 }
 
+std::vector<unsigned long> ListProperty(Display* display, unsigned long window,
+                                        unsigned long property, unsigned long type, long maxItems) {
+    ::Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, property, 0, maxItems, False, type, &actualType,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && actualType == type && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return items;
+}
+
 }  // namespace zv::qt

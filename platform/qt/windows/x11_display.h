@@ -1,6 +1,8 @@
 // The X display Qt's application has open, for the few requests Qt has no call for.
 #pragma once
 
+#include <vector>
+
 // Xlib's own name for its display record, so that this header need not include Xlib.
 struct _XDisplay;
 
@@ -8,5 +10,10 @@ namespace zv::qt {
 
 // nullptr when the application does not run on X.
 _XDisplay* ApplicationDisplay();
+
+// One CARDINAL, ATOM or WINDOW list property of a window, as Xlib hands 32-bit items: in longs.
+// Empty when the window has none of that type.
+std::vector<unsigned long> ListProperty(_XDisplay* display, unsigned long window,
+                                        unsigned long property, unsigned long type, long maxItems);
 
 }  // namespace zv::qt
