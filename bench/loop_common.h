@@ -1,8 +1,10 @@
-/* What the C baselines share: the stamp they write and which entries of a listing they take. */
+/* What the C baselines share: the stamp they write, which entries of a listing they take, and the
+   listing itself; each baseline is only what it does at a file's turn. */
 #pragma once
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -30,4 +32,34 @@ static inline int IsRegularEntry(int dirFd, const struct dirent* entry) {
     struct stat status;
     return fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(status.st_mode);
+}
+
+/* One file's turn: 0 when done, else -1 with errno set. */
+typedef int (*Turn)(int dirFd, const char* name, const struct timespec times[2]);
+
+/* Lists DIR (argv[1]) once and takes each regular file's turn in the listing's order; the first
+   failing turn ends the run. Exit status: 0 done, 1 a failure, 2 bad use. */
+static inline int RunLoop(int argc, char** argv, const char* program, Turn turn) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s DIR\n", program);
+        return 2;
+    }
+    struct timespec times[2];
+    WantedTimes(times);
+    DIR* dir = opendir(argv[1]);
+    if (dir == NULL) {
+        perror(argv[1]);
+        return 1;
+    }
+    const int dirFd = dirfd(dir);
+    struct dirent* entry;
+    while ((entry = readdir(dir)) != NULL) {
+        if (IsRegularEntry(dirFd, entry) && turn(dirFd, entry->d_name, times) != 0) {
+            perror(entry->d_name);
+            closedir(dir);
+            return 1;
+        }
+    }
+    closedir(dir);
+    return 0;
 }

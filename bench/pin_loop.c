@@ -4,41 +4,25 @@
 #define _GNU_SOURCE
 #include "loop_common.h"
 
-#include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
+static int PinnedTurn(int dirFd, const char* name, const struct timespec times[2]) {
+    const int pin = openat(dirFd, name, O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    if (pin < 0) {
+        return -1;
+    }
+    struct stat status;
+    const int done = fstat(pin, &status) == 0 && S_ISREG(status.st_mode) &&
+                     utimensat(pin, "", times, AT_EMPTY_PATH) == 0 && fstat(pin, &status) == 0;
+    const int error = errno; /* the failing call's, for the run's message */
+    close(pin);
+    errno = error;
+    return done ? 0 : -1;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: pin_loop DIR\n");
-        return 2;
-    }
-    struct timespec times[2];
-    WantedTimes(times);
-    DIR* dir = opendir(argv[1]);
-    if (dir == NULL) {
-        perror(argv[1]);
-        return 1;
-    }
-    const int dirFd = dirfd(dir);
-    struct dirent* entry;
-    while ((entry = readdir(dir)) != NULL) {
-        if (!IsRegularEntry(dirFd, entry)) {
-            continue;
-        }
-        struct stat status;
-        const int pin = openat(dirFd, entry->d_name, O_PATH | O_CLOEXEC | O_NOFOLLOW);
-        if (pin < 0 || fstat(pin, &status) != 0 || !S_ISREG(status.st_mode) ||
-            utimensat(pin, "", times, AT_EMPTY_PATH) != 0 || fstat(pin, &status) != 0) {
-            perror(entry->d_name);
-            closedir(dir);
-            return 1;
-        }
-        close(pin);
-    }
-    closedir(dir);
-    return 0;
+    return RunLoop(argc, argv, "pin_loop", PinnedTurn);
 }
