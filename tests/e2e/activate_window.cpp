@@ -15,25 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/e2e/server_clock.h"
+
 namespace {
 
 // Far longer than any manager takes; only a manager that has hung reaches it.
 constexpr auto kManagerBound = std::chrono::seconds(10);
-
-// The server's time now, as a property change on a window of our own tells it.
-Time ServerTime(Display* display) {
-    XSetWindowAttributes attributes{};
-    attributes.event_mask = PropertyChangeMask;
-    const Window window =
-        XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, CopyFromParent,
-                      InputOnly, CopyFromParent, CWEventMask, &attributes);
-    const Atom stamp = XInternAtom(display, "ZV_ACTIVATE_TIMESTAMP", False);
-    XChangeProperty(display, window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
-    XEvent event{};
-    XWindowEvent(display, window, PropertyChangeMask, &event);
-    XDestroyWindow(display, window);
-    return event.xproperty.time;
-}
 
 bool ManagerLists(Display* display, Atom feature) {
     Atom type = None;
@@ -115,7 +102,7 @@ int main(int argc, char** argv) {
     event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = 2;  // from a pager, on the person's behalf
-    event.xclient.data.l[1] = static_cast<long>(ServerTime(display));
+    event.xclient.data.l[1] = static_cast<long>(ServerClock(display).Now());
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);

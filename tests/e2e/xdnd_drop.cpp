@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/server_clock.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -24,7 +26,7 @@ constexpr long kOurVersion = 5;
 
 struct Atoms {
     Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, uriList,
-        targets, stampProp;
+        targets;
 
     explicit Atoms(Display* d)
         : aware(XInternAtom(d, "XdndAware", False)),
@@ -37,8 +39,7 @@ struct Atoms {
           selection(XInternAtom(d, "XdndSelection", False)),
           actionCopy(XInternAtom(d, "XdndActionCopy", False)),
           uriList(XInternAtom(d, "text/uri-list", False)),
-          targets(XInternAtom(d, "TARGETS", False)),
-          stampProp(XInternAtom(d, "ZV_XDND_TIMESTAMP", False)) {}
+          targets(XInternAtom(d, "TARGETS", False)) {}
 };
 
 struct Session {
@@ -47,7 +48,7 @@ struct Session {
     Window source;
     Window target;
     std::string payload;
-    Window clock = 0;  // a window of its own, whose property changes tell the server's time
+    ServerClock* clock = nullptr;
 };
 
 std::string FileUri(const std::string& path) {
@@ -150,15 +151,9 @@ std::optional<XClientMessageEvent> WaitForMessage(Session& s, Atom wanted, Clock
     return std::nullopt;
 }
 
-// A server timestamp, since Qt converts the selection with the time the drop names. Taken on a
-// window nobody else knows, as the target may watch the source window.
+// A server timestamp, since Qt converts the selection with the time the drop names.
 Time ServerTime(Session& s) {
-    XChangeProperty(s.display, s.clock, s.atoms.stampProp, XA_STRING, 8, PropModeAppend, nullptr,
-                    0);
-    XFlush(s.display);
-    XEvent ev;
-    XWindowEvent(s.display, s.clock, PropertyChangeMask, &ev);
-    return ev.xproperty.time;
+    return s.clock->Now();
 }
 
 int Drop(Session& s, long version, int x, int y) {
@@ -223,11 +218,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     s.source = XCreateSimpleWindow(display, XDefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
-    s.clock = XCreateSimpleWindow(display, XDefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
-    XSelectInput(display, s.clock, PropertyChangeMask);
-    const int result = Drop(s, *version < kOurVersion ? *version : kOurVersion, std::atoi(argv[2]),
-                            std::atoi(argv[3]));
-    XDestroyWindow(display, s.clock);
+    int result = 0;
+    {
+        ServerClock clock(display);
+        s.clock = &clock;
+        result = Drop(s, *version < kOurVersion ? *version : kOurVersion, std::atoi(argv[2]),
+                      std::atoi(argv[3]));
+    }
     XDestroyWindow(display, s.source);
     XCloseDisplay(display);
     return result;
