@@ -35,6 +35,7 @@ class HeadlessDialog final : public Dialog {
     void SetWindowPos(InsertAfter, int, int, int, int, unsigned) override {}
     Point ClientToScreen(Point client) const override { return client; }
     Size ScreenSize() const override { return {}; }
+    std::vector<Rect> ScreenRects() const override { return {}; }
     void Update() override {}
     void AcceptFiles(bool) override {}
     void SendSysCommand(SysCommand) override {}

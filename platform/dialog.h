@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv {
 
@@ -158,6 +159,8 @@ class Dialog {
     virtual void SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, unsigned flags) = 0;
     virtual Point ClientToScreen(Point client) const = 0;
     virtual Size ScreenSize() const = 0;
+    // Every screen of the desktop, in the pixels of WindowRect; empty where none is known.
+    virtual std::vector<Rect> ScreenRects() const = 0;
     virtual void Update() = 0;
     virtual void AcceptFiles(bool accept) = 0;
     virtual void SendSysCommand(SysCommand command) = 0;  // through the dialog's own procedure

@@ -6,6 +6,7 @@
 
 #include "platform/profile/profile.h"
 #include "resources/ids.h"
+#include "settings/screen_fit.h"
 #include "settings/settings_folder.h"
 #include "settings/settings_table.h"
 
@@ -60,10 +61,15 @@ void LoadPlacement(AppState& app, const ProfileSnapshot& file, Dialog& mainDialo
     app.iconPosition.y =
         ReadInt(file, SettingKey::MinY, SettingFor(SettingKey::MinY).defaultNumber);
 
+    // Anyone may leave a file where the program starts: a size beyond the screen would have the
+    // window system allocate for it, and a window off every screen cannot be reached.
+    const WindowPlacement placed =
+        FitToScreens({x, y, width, height}, current, mainDialog.ScreenRects());
+
     app.options.winPosSave = ReadFlag(app, file, SettingKey::WinPosSave);
     app.options.top = ReadFlag(app, file, SettingKey::Top);
-    mainDialog.SetWindowPos(app.options.top ? InsertAfter::Topmost : InsertAfter::Top, x, y, width,
-                            height, swp::kShowWindow);
+    mainDialog.SetWindowPos(app.options.top ? InsertAfter::Topmost : InsertAfter::Top, placed.x,
+                            placed.y, placed.width, placed.height, swp::kShowWindow);
 
     app.options.minStart = ReadFlag(app, file, SettingKey::MinStart);
     if (app.options.minStart) {

@@ -9,6 +9,9 @@ from program import (ABOUT_TITLE, CONFIRM_TITLE, DIRECTORY_DIALOG_TITLE, INTRO_T
                      MainDialog, make_file)
 
 SCREEN = (1280, 1024)  # the harness's Xvfb screen
+# Several times a normal start's address space (about 300 MB), far below what a window as
+# large as a planted file asks for would take: a fault fails the program, not the machine.
+ADDRESS_SPACE_CAP = 1 << 30
 
 
 def margins(frame):
@@ -193,4 +196,32 @@ def minimised_and_topmost_start(w):
         start_state(w, top, minstart)
 
 
-SCENARIOS = (centred_frames, no_minimise_box, minimised_and_topmost_start)
+def planted_placement(w):
+    """A settings file left by anyone: its numbers never make the main dialog larger than the
+    screen or put it off every screen, and what the program did not use stays in the file."""
+    cases = (("X=0\nY=0\nH=2000000000\nV=2000000000\n", False),
+             ("X=0\nY=0\nH=20000\nV=20000\n", False),
+             ("X=27648\nY=-27648\n", True))
+    for position, off_screen in cases:
+        text = f"[Flags]\nWINPSAVE=0\n[Position]\n{position}"
+        w.write_ini(text)
+        run = w.start(program="prlimit", args=(f"--as={ADDRESS_SPACE_CAP}", "--", w.program))
+        w.continue_intro()
+        main = w.x.wait_window(MAIN_TITLE)
+        w.x.wait_focus(main)
+        if off_screen:
+            wait_centred(w, main, "main dialog")
+        x, y, width, height = w.x.outer_frame(main)
+        step(f"{position!r}: the main dialog's frame is {(x, y, width, height)}")
+        expect(width <= SCREEN[0] and height <= SCREEN[1],
+               f"{position!r}: the main dialog is {width}x{height}, larger than the screen")
+        expect(x < SCREEN[0] and y < SCREEN[1] and x + width > 0 and y + height > 0,
+               f"{position!r}: the main dialog stands off the screen at {(x, y)}")
+        w.x.key("ctrl+x")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+        with open(w.ini_path()) as f:
+            kept = f.read()
+        expect(position in kept, f"{position!r}: the file's position became {kept!r}")
+
+
+SCENARIOS = (centred_frames, no_minimise_box, minimised_and_topmost_start, planted_placement)

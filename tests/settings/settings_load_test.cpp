@@ -79,14 +79,14 @@ TEST(LoadSettings, WithoutAMenuTheFlagsStillLoad) {
 TEST(LoadSettings, PlacementIsAppliedUnchangedWhateverWinPSaveSays) {
     SettingsRig rig;
     WriteFile(kIni,
-              "[Flags]\nWINPSAVE=0\nTOP=1\n[Position]\nX=-20\nY=-5\nH=80\nV=5000\nMINX=-3\n"
+              "[Flags]\nWINPSAVE=0\nTOP=1\n[Position]\nX=-20\nY=-5\nH=80\nV=768\nMINX=-3\n"
               "MINY=900\n");
     LoadSettings(rig.app, rig.dialog);
 
     ASSERT_EQ(rig.dialog.placements.size(), 1U);
     EXPECT_EQ(rig.dialog.placements[0],
-              (PlacedAt{InsertAfter::Topmost, -20, -5, 80, 5000, swp::kShowWindow}));
-    EXPECT_EQ(rig.dialog.rect, (Rect{-20, -5, 60, 4995}));
+              (PlacedAt{InsertAfter::Topmost, -20, -5, 80, 768, swp::kShowWindow}));
+    EXPECT_EQ(rig.dialog.rect, (Rect{-20, -5, 60, 763}));
     EXPECT_EQ(rig.app.iconPosition.x, -3);
     EXPECT_EQ(rig.app.iconPosition.y, 900);
 }
@@ -124,6 +124,20 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"TinySizesAreApplied",
                                "H=1\nV=1\n",
                                {InsertAfter::Top, 262, 184, 1, 1, swp::kShowWindow}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The file's numbers reach the window system only once they fit the 1024 x 768 screen.
+INSTANTIATE_TEST_SUITE_P(
+    Untrusted, LoadSize,
+    ::testing::Values(SizeCase{"HugeSizeIsCutToTheScreen",
+                               "X=0\nY=0\nH=2000000000\nV=2000000000\n",
+                               {InsertAfter::Top, 0, 0, 1024, 768, swp::kShowWindow}},
+                      SizeCase{"OffEveryScreenIsCentred",
+                               "X=27648\nY=-27648\n",
+                               {InsertAfter::Top, 262, 184, 500, 400, swp::kShowWindow}},
+                      SizeCase{"ExtremeNumbersNeitherOverflowNorLeaveTheScreen",
+                               "X=2147483647\nY=2147483647\nH=2147483647\nV=2147483647\n",
+                               {InsertAfter::Top, 262, 184, 1024, 768, swp::kShowWindow}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LoadSettings, MinimisedStartPlacesFirstThenMinimisesToTheIcon) {

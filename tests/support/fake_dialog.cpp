@@ -90,6 +90,10 @@ Point FakeDialog::ClientToScreen(Point client) const {
     return {client.x + rect.left, client.y + rect.top};
 }
 
+std::vector<Rect> FakeDialog::ScreenRects() const {
+    return screens.empty() ? std::vector<Rect>{{0, 0, screen.width, screen.height}} : screens;
+}
+
 void FakeDialog::Update() {
     calls.push_back("Update");
 }

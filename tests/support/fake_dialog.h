@@ -37,6 +37,7 @@ class FakeDialog : public Dialog {
     int endResult = -2;  // -2: not ended
     Rect rect{100, 100, 500, 400};
     Size screen{1024, 768};
+    std::vector<Rect> screens;  // empty: the one screen of size screen at the origin
     Brush classBackground = Brush::None;
     int classIcon = 0;
     DialogProc proc;  // receives SendSysCommand when set
@@ -59,6 +60,7 @@ class FakeDialog : public Dialog {
     void SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, unsigned flags) override;
     Point ClientToScreen(Point client) const override;
     Size ScreenSize() const override { return screen; }
+    std::vector<Rect> ScreenRects() const override;
     void Update() override;
     void AcceptFiles(bool accept) override { acceptsFiles = accept; }
     void SendSysCommand(SysCommand command) override;

@@ -74,6 +74,7 @@ class QtDialog final : public Dialog {
     void SetWindowPos(InsertAfter after, int x, int y, int cx, int cy, unsigned flags) override;
     Point ClientToScreen(Point client) const override;
     Size ScreenSize() const override;
+    std::vector<Rect> ScreenRects() const override;
     void Update() override;
     void AcceptFiles(bool accept) override;
     void SendSysCommand(SysCommand command) override;

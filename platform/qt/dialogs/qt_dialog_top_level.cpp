@@ -69,6 +69,15 @@ Size QtDialog::ScreenSize() const {
     return {screen->geometry().width(), screen->geometry().height()};
 }
 
+std::vector<Rect> QtDialog::ScreenRects() const {
+    std::vector<Rect> rects;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        rects.push_back({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+    }
+    return rects;
+}
+
 void QtDialog::Update() {
     if (window_ != nullptr && window_->isVisible()) {
         window_->repaint();
