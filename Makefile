@@ -32,11 +32,9 @@ build:
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# The end-to-end scenarios drive seven real window managers; a scenario that fails is run again,
-# alone, up to twice, and fails the target only if it never passes (the first run's list still
-# shows it).
-TEST_E2E = ctest --preset $(PRESET) -j $(JOBS) -L e2e || \
-           ctest --preset $(PRESET) -L e2e --rerun-failed --repeat until-pass:2
+# The end-to-end scenarios drive seven real window managers, each scenario once: one that fails
+# has failed.
+TEST_E2E = ctest --preset $(PRESET) -j $(JOBS) -L e2e
 
 test: deps build
 	ctest --preset $(PRESET) -j $(JOBS) -LE e2e

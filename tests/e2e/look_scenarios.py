@@ -1,12 +1,13 @@
 """Scenarios about where the dialogs stand and how they show: centring, minimising, start-up."""
 
 import os
+import signal
 import time
 
-from harness import (ICONIFY, KEEP_ON_TOP, KEEP_PLACE_ON_SHOW, PLACE_BEFORE_MAPPING, Failure,
-                     expect, step, wait_until)
-from program import (ABOUT_TITLE, CONFIRM_TITLE, DIRECTORY_DIALOG_TITLE, INTRO_TITLE, MAIN_TITLE,
-                     MainDialog, make_file)
+from harness import (ICONIFY, KEEP_ON_TOP, KEEP_PLACE_ON_SHOW, PLACE_BEFORE_MAPPING, DialogWindow,
+                     Failure, expect, step, wait_until)
+from program import (ABOUT_TITLE, CONFIRM_TITLE, DIRECTORY_DIALOG_TITLE, INTRO_TITLE, INTRO_UNITS,
+                     MAIN_TITLE, MainDialog, make_file)
 
 SCREEN = (1280, 1024)  # the harness's Xvfb screen
 # Several times a normal start's address space (about 300 MB), far below what a window as
@@ -224,4 +225,126 @@ def planted_placement(w):
         expect(position in kept, f"{position!r}: the file's position became {kept!r}")
 
 
-SCENARIOS = (centred_frames, no_minimise_box, minimised_and_topmost_start, planted_placement)
+# How long the window manager is left stopped: longer than the program waits for a window it
+# shows to be mapped. The program is stopped for a moment only: what matters is that the
+# manager's answers are all there when it goes on.
+MANAGER_HOLD = 2.5
+PROGRAM_HOLD = 0.4
+MAIN_FRAME_SLACK = 40  # a caption's height at the most, as for a dialog the manager places itself
+
+
+def created(w, run, title):
+    """The run's window titled title, as soon as it exists on X, mapped or not (a window of the
+    run before may not be gone yet)."""
+    def found():
+        out = w.x.run(["xdotool", "search", "--all", "--pid", str(run.pid), "--name", title],
+                      check=False).stdout
+        return [int(window) for window in out.split()]
+    return wait_until(found, f"a window titled {title} of pid {run.pid} to exist")[0]
+
+
+def held(what, stop, go, hold):
+    step(f"{what} stopped for {hold} s")
+    stop()
+    time.sleep(hold)
+    go()
+
+
+def placement_in_any_order(w):
+    """The window manager's answers, maps and configures and the program's own steps come in
+    another order when either is stopped for a moment: the intro and the main dialog still get
+    their templates' client areas and the main dialog stands centred, in every order."""
+    wm = w.x.wm
+    places_early = w.can(PLACE_BEFORE_MAPPING)
+
+    def program(run):
+        return (lambda: os.kill(run.pid, signal.SIGSTOP), lambda: os.kill(run.pid, signal.SIGCONT))
+
+    def shown_intro():
+        intro = w.x.wait_window(INTRO_TITLE)
+        w.x.wait_focus(intro)
+        return intro
+
+    def manager_as_the_intro_is_made():
+        # Longer than the program waits for the intro to be mapped: the intro's frame is learnt
+        # only once the manager goes on, after the wait has given up.
+        run = w.start()
+        created(w, run, INTRO_TITLE)
+        held("the window manager", wm.freeze, wm.thaw, MANAGER_HOLD)
+        return run, shown_intro(), None
+
+    def program_as_the_intro_maps():
+        run = w.start()
+        created(w, run, INTRO_TITLE)
+        held("the program", *program(run), PROGRAM_HOLD)
+        return run, shown_intro(), None
+
+    def program_from_the_intro_to_continue():
+        # The intro's map, expose and focus and the Continue key reach the program at once.
+        run = w.start()
+        intro = created(w, run, INTRO_TITLE)
+        stop, go = program(run)
+        stop()
+        step("the program stopped until the intro is mapped and Continue pressed")
+        try:
+            wait_until(lambda: w.x.is_shown(intro), "the manager to map the intro", timeout=3)
+            w.x.wait_focus(intro, timeout=2)
+            w.x.key("Return")
+            go()
+        except Failure:  # a manager that maps or focuses a window only as its program answers
+            step("the manager waits for the program: it goes on first")
+            go()
+            w.x.wait_focus(intro)
+            w.x.key("Return")
+        return run, intro, None
+
+    def manager_as_the_intro_gives_way():
+        run = w.start()
+        intro = shown_intro()
+        return run, intro, (wm.freeze, wm.thaw)
+
+    def program_as_the_intro_gives_way():
+        run = w.start()
+        intro = shown_intro()
+        return run, intro, program(run)
+
+    for order in (manager_as_the_intro_is_made, program_as_the_intro_maps,
+                  program_from_the_intro_to_continue, manager_as_the_intro_gives_way,
+                  program_as_the_intro_gives_way):
+        step(f"order: {order.__name__}")
+        run, intro, around_continue = order()
+        if order != program_from_the_intro_to_continue:
+            DialogWindow(w.x, intro, INTRO_UNITS, "intro")
+        if order == program_from_the_intro_to_continue:
+            pass  # Continue is pressed already
+        elif around_continue:
+            stop, go = around_continue
+            stop()
+            w.x.key("Return")  # Continue, taken by the intro once the process goes on
+            if stop == wm.freeze:
+                created(w, run, MAIN_TITLE)  # the program goes on; its dialog waits for the manager
+            time.sleep(MANAGER_HOLD if stop == wm.freeze else PROGRAM_HOLD)
+            go()
+        else:
+            w.x.key("Return")
+        w.x.wait_gone(INTRO_TITLE)
+        main = MainDialog(w.x, w.x.wait_window(MAIN_TITLE))
+        w.x.wait_focus(main.window)
+        if places_early:
+            wait_centred(w, main.window, "main dialog")
+        else:
+            # A compositor that places a window itself when it cannot be given the frame before
+            # mapping teaches no frame, and moves no window once mapped: the main dialog then
+            # stands by a guessed frame, off by half a frame at the most.
+            near_centre(w, main.window, "main dialog", slack=MAIN_FRAME_SLACK)
+        # Once the frame stands, the client must still have the template's size: a placement
+        # that took the frame off the client shows only now.
+        client = w.x.geometry(main.window)[0][2:]
+        expect(client == main.to_pixels(*main.units),
+               f"{order.__name__}: the main dialog's client area became {client}")
+        w.x.key("ctrl+x")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+
+
+SCENARIOS = (centred_frames, no_minimise_box, minimised_and_topmost_start, planted_placement,
+             placement_in_any_order)

@@ -10,6 +10,7 @@ import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 
 from desktop import SessionBus, descendants, end_pids
@@ -17,6 +18,7 @@ from harness import (ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP, KEEP_PLACE_ON_SH
                      PLACE_BEFORE_MAPPING, Failure, step, wait_until)
 
 X_SOCKET_DIR = "/tmp/.X11-unix"
+XKM_DIR = "/var/lib/xkb"  # where an X server run as root leaves its compiled keymap
 WIDTH, HEIGHT = 1280, 1024  # every session's screen
 OPENBOX_DEFAULT_CONFIG = "/etc/xdg/openbox/rc.xml"
 NAMESPACE_MARK = "ZV_E2E_PRIVATE_X"
@@ -28,6 +30,12 @@ def enter_private_x_sockets(argv):
     if os.environ.get(NAMESPACE_MARK) == "1":
         subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", X_SOCKET_DIR],
                        check=True)
+        # Every namespace's first X server is :0, and the servers compile their keymaps into
+        # XKM_DIR by display number: shared, parallel scenarios overwrote each other's keymap
+        # and an X server failed to start.
+        if os.path.isdir(XKM_DIR):
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=0755", "tmpfs", XKM_DIR],
+                           check=True)
         return
     if not os.path.isdir(X_SOCKET_DIR):
         os.makedirs(X_SOCKET_DIR, exist_ok=True)
@@ -72,6 +80,15 @@ class WindowManager:
 
     def start(self):
         raise NotImplementedError
+
+    def freeze(self):
+        """Stops the process that manages the windows (a compositor with its X window manager
+        inside): whatever it would answer, map or configure now waits for thaw, while the X
+        server goes on."""
+        os.kill(self._children[-1].pid, signal.SIGSTOP)
+
+    def thaw(self):
+        os.kill(self._children[-1].pid, signal.SIGCONT)
 
     def _start_bus(self, env):
         self.bus = SessionBus(self.session.processes, self.session.home, self.session.log)

@@ -29,6 +29,25 @@ bool TopLevelWindow::Unframed() const {
     return showPending_ || AwaitsMapping();
 }
 
+// Hidden, or shown but not framed yet: where the window stands is told with the frame it is
+// expected to get, and a placement is made with that frame.
+bool TopLevelWindow::FrameGuessed() const {
+    return Unframed() || !window_->isVisible();
+}
+
+QRect TopLevelWindow::GuessedFrameRect() const {
+    const QRect seen = window_->frameGeometry();
+    // Hidden after it was framed: Qt still knows that frame.
+    if (!Unframed() && seen.size() != window_->size()) {
+        return seen;
+    }
+    const QMargins expected = ExpectedFrame();
+    const QPoint corner =
+        FramesTold() ? window_->geometry().topLeft() - QPoint(expected.left(), expected.top())
+                     : window_->pos();
+    return {corner, window_->size().grownBy(expected)};
+}
+
 bool TopLevelWindow::Captioned() const {
     return captioned_;
 }
@@ -80,7 +99,7 @@ void TopLevelWindow::LearnFrame(const XPlacement& placed) const {
 // keeps the client where it is put (Qt would otherwise leave it to the frame Qt last saw, and
 // a manager maps a window shown again where its frame's corner was).
 void TopLevelWindow::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const {
-    const bool expected = Unframed() || !window_->isVisible();
+    const bool expected = FrameGuessed();
     const QMargins frame = expected ? ExpectedFrame() : FrameMargins();
     if (expected && (at || size)) {
         movedOnGuess_ = !size;
@@ -126,9 +145,20 @@ void TopLevelWindow::ApplyPendingPlacement() const {
     if (!pendingPlacement_) {
         return;
     }
-    const PendingPlacement placement = *pendingPlacement_;
+    PendingPlacement placement = *pendingPlacement_;
     pendingPlacement_.reset();
-    PlaceFrame(placement.at, placement.size);
+    // A manager that took the placement as it mapped the window has nothing left to redo, and
+    // one that places only as it maps would take a second move wrongly.
+    const Rect now = WindowRect();
+    if (placement.at == QPoint(now.left, now.top)) {
+        placement.at.reset();
+    }
+    if (placement.size == QSize(now.right - now.left, now.bottom - now.top)) {
+        placement.size.reset();
+    }
+    if (placement.at || placement.size) {
+        PlaceFrame(placement.at, placement.size);
+    }
 }
 
 Rect TopLevelWindow::WindowRect() const {
@@ -141,7 +171,11 @@ Rect TopLevelWindow::WindowRect() const {
         ApplyPendingPlacement();
     }
     QRect frame = window_->frameGeometry();
-    if (FramesTold() && window_->isVisible() && !Unframed()) {
+    if (FrameGuessed()) {
+        // Not framed yet, as while a dialog initialises or before the manager has mapped it:
+        // the frame it is about to get counts, the same that a placement now is made with.
+        frame = GuessedFrameRect();
+    } else if (FramesTold()) {
         frame = window_->geometry().marginsAdded(FrameMargins());
     } else if (MeasuredOnX()) {
         // Qt's idea of where the window stands may be older than the manager's.
@@ -151,13 +185,6 @@ Rect TopLevelWindow::WindowRect() const {
             }
             frame = placed->client.marginsAdded(*learntFrame_);
         }
-    } else if (!window_->isVisible() && frame.size() == window_->size()) {
-        // Not framed yet, as while a dialog initialises: the frame it is about to get counts.
-        const QMargins expected = ExpectedFrame();
-        const QPoint corner =
-            FramesTold() ? window_->geometry().topLeft() - QPoint(expected.left(), expected.top())
-                         : window_->pos();
-        frame = QRect(corner, window_->size().grownBy(expected));
     }
     return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
 }
@@ -196,6 +223,19 @@ void TopLevelWindow::SetWindowPos(InsertAfter after, int x, int y, int cx, int c
     }
     if ((flags & swp::kNoSize) == 0 && cx > 0 && cy > 0) {
         size = QSize(cx, cy);
+    }
+    // While the frame is guessed, the rectangle the window reports names no change: asked back
+    // (as start-up hands back what it measured), it must not pin the guess. The frame measured
+    // later then places the window as if it had been known from the start, and the client
+    // keeps its size whether or not the guess was right.
+    if (FrameGuessed()) {
+        const QRect reported = GuessedFrameRect();
+        if (at == reported.topLeft()) {
+            at.reset();
+        }
+        if (size == reported.size()) {
+            size.reset();
+        }
     }
     PlaceFrame(at, size);
     if ((flags & swp::kNoZOrder) == 0) {

@@ -153,20 +153,30 @@ void TopLevelWindow::ShowNow() {
     hiddenClient_.reset();
     window_->show();
     if (first) {
-        // Learnt while the frame is where it was asked to be, for this window and the next.
-        WhenMapped([this, guess] {
-            if (!window_->isVisible() || AwaitsMapping()) {
-                return;
-            }
-            const QMargins frame = FrameMargins();
-            if (!MeasuredOnX() && Captioned() && !frame.isNull()) {
-                memory_.SetLastFrame(frame);
-            }
-            if (movedOnGuess_ && frame != guess) {
-                GrowAboutMiddle(guess, frame);
-            }
-        });
+        LearnFrameWhenMapped(guess);
     }
+}
+
+// Learnt while the frame is where it was asked to be, for this window and the next. A manager
+// slower than the bounded wait still maps the window later: the frame is learnt then, so that
+// the next window's guess does not depend on how long this one took.
+void TopLevelWindow::LearnFrameWhenMapped(QMargins guess) {
+    WhenMapped([this, guess] {
+        if (!window_->isVisible()) {
+            return;
+        }
+        if (AwaitsMapping()) {
+            LearnFrameWhenMapped(guess);
+            return;
+        }
+        const QMargins frame = FrameMargins();
+        if (!MeasuredOnX() && Captioned() && !frame.isNull()) {
+            memory_.SetLastFrame(frame);
+        }
+        if (movedOnGuess_ && frame != guess) {
+            GrowAboutMiddle(guess, frame);
+        }
+    });
 }
 
 // A window placed before it was mapped, by its corner alone, was placed with the frame it was

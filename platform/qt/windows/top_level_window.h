@@ -72,9 +72,12 @@ class TopLevelWindow {
     void ShowSoon();
     void ShowPendingNow();
     void ShowNow();
+    void LearnFrameWhenMapped(QMargins guess);
     void GrowAboutMiddle(QMargins guess, QMargins frame);
     bool AwaitsMapping() const;
     bool Unframed() const;
+    bool FrameGuessed() const;
+    QRect GuessedFrameRect() const;
     void PlaceFrame(std::optional<QPoint> at, std::optional<QSize> size) const;
     void PlaceWhenMapped();
     void ApplyPendingPlacement() const;
