@@ -36,6 +36,11 @@ bool MayRewrite(const FileLocation& at, mode_t mode) {
 
 SaveResult ReplaceFile(const FileLocation& at, std::string_view text, const FileText& old,
                        bool sweep) {
+    // The next start would refuse a larger file and every later save with it; the file as it
+    // is stays readable, and only this save is lost.
+    if (text.size() > kMaxProfileBytes) {
+        return SaveResult::TooLarge;
+    }
     const int directory = at.directory.get();
     if (sweep) {
         RemoveLeftTemporaries(directory);
