@@ -56,7 +56,9 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 // same WritePrivateProfileString calls would leave it.
 class ProfileBatch {
   public:
-    explicit ProfileBatch(std::string file) : file_(std::move(file)) {}
+    // A file the commit has to make gets the bits that access says.
+    explicit ProfileBatch(std::string file, NewFileAccess access = NewFileAccess::AsUmaskLeaves)
+        : file_(std::move(file)), access_(access) {}
     void Write(std::string_view section, std::string_view key, std::string_view value);
     // Reads the file as it is now, applies the writes and replaces it, as one save of this
     // user's at a time. A write whose text would break a line is refused and skipped; the others
@@ -71,6 +73,7 @@ class ProfileBatch {
         std::string value;
     };
     std::string file_;
+    NewFileAccess access_;
     std::vector<Entry> entries_;
 };
 
