@@ -165,8 +165,11 @@ void SaveSettings(AppState& app, Dialog& mainDialog) {
     if (!MakeSettingsFolder(app.settings)) {
         return;
     }
-    // One atomic replace for the whole save, so the file never holds half of this run.
-    ProfileBatch batch(app.settings.file);
+    // One atomic replace for the whole save, so the file never holds half of this run. The
+    // configuration folder's file is the user's alone when the program makes it; one in the
+    // current directory is made as other programs make files there.
+    ProfileBatch batch(app.settings.file, app.settings.folder.empty() ? NewFileAccess::AsUmaskLeaves
+                                                                      : NewFileAccess::OwnerOnly);
     const Options& options = app.options;
     WriteFlag(batch, SettingKey::Prompt, options.prompt);
     WriteFlag(batch, SettingKey::Top, options.top);

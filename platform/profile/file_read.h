@@ -22,7 +22,8 @@ enum class ReadResult {
 
 // Far above any file this program writes (about 4.5 KiB at most: a directory of 4095 bytes and
 // fourteen short keys) or a person would keep, and small enough that even a file of nothing but
-// line breaks is read, parsed and written back without a delay anyone notices.
+// line breaks is read, parsed and written back without a delay anyone notices. No save writes
+// a larger file, which no start could read again.
 inline constexpr std::size_t kMaxProfileBytes = std::size_t{256} << 10;
 
 struct FileText {

@@ -35,14 +35,20 @@ bool MayRewrite(const FileLocation& at, mode_t mode) {
 }
 
 SaveResult ReplaceFile(const FileLocation& at, std::string_view text, const FileText& old,
-                       bool sweep) {
+                       bool sweep, NewFileAccess access) {
+    // The next start would refuse a larger file and every later save with it; the file as it
+    // is stays readable, and only this save is lost.
+    if (text.size() > kMaxProfileBytes) {
+        return SaveResult::TooLarge;
+    }
     const int directory = at.directory.get();
     if (sweep) {
         RemoveLeftTemporaries(directory);
     }
     const bool existed = old.result == ReadResult::Ok;
+    const bool ownerOnly = !existed && access == NewFileAccess::OwnerOnly;
     // Private until it has the old file's owner and bits.
-    const TemporaryFile temporary = CreateTemporary(directory, existed ? 0600 : 0666);
+    const TemporaryFile temporary = CreateTemporary(directory, existed || ownerOnly ? 0600 : 0666);
     if (!temporary.fd.valid()) {
         return SaveResult::NotWritten;
     }
@@ -50,6 +56,9 @@ SaveResult ReplaceFile(const FileLocation& at, std::string_view text, const File
     SaveResult result = WriteAll(fd, text) ? SaveResult::Saved : SaveResult::NotWritten;
     if (result == SaveResult::Saved && existed) {
         result = FromTakeOver(TakeOver(fd, old));
+    } else if (result == SaveResult::Saved && ownerOnly && ::fchmod(fd, 0600) != 0) {
+        // A umask that takes the owner's write bit would leave a file no later save may change.
+        result = SaveResult::NotWritten;
     }
     if (result == SaveResult::Saved && ::fsync(fd) != 0) {
         result = SaveResult::NotWritten;

@@ -1,5 +1,6 @@
-// Parsing and editing of INI lines: names compare without case, blanks around names and values
-// are trimmed, one pair of enclosing double quotes is taken off a value, ';' starts a comment.
+// Parsing and editing of INI lines: CRLF, LF and a lone CR end a line, names compare without
+// case, blanks around names and values are trimmed, one pair of enclosing double quotes is taken
+// off a value, ';' starts a comment.
 #include "platform/profile/ini_document.h"
 
 #include <algorithm>
@@ -92,20 +93,16 @@ IniDocument::IniDocument(std::string_view text) {
         text.remove_prefix(kByteOrderMark.size());
     }
     while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
+        const std::size_t at = text.find_first_of("\r\n");
         Line line;
-        if (nl == std::string_view::npos) {
-            line.text = std::string(text);
+        line.text = std::string(text.substr(0, at));
+        if (at == std::string_view::npos) {
             text = {};
         } else {
-            line.text = std::string(text.substr(0, nl));
-            line.end = "\n";
-            text.remove_prefix(nl + 1);
-        }
-        if (!line.text.empty() && line.text.back() == '\r') {
-            // A last line cut after its CR ends there all the same.
-            line.text.pop_back();
-            line.end = line.end.empty() ? "\r" : "\r\n";
+            // CRLF, LF or a lone CR, each kept as the line had it.
+            const std::size_t size = text.substr(at, 2) == "\r\n" ? 2 : 1;
+            line.end = std::string(text.substr(at, size));
+            text.remove_prefix(at + size);
         }
         lines_.push_back(std::move(line));
     }
@@ -152,9 +149,6 @@ std::optional<std::string_view> IniDocument::Find(std::string_view section,
 
 std::string IniDocument::NewLineEnd() const {
     for (const Line& line : lines_) {
-        if (line.end == "\r") {
-            return "\r\n";
-        }
         if (!line.end.empty()) {
             return line.end;
         }
@@ -165,8 +159,6 @@ std::string IniDocument::NewLineEnd() const {
 void IniDocument::EndLine(Line& line, const std::string& end) {
     if (line.end.empty()) {
         line.end = end;
-    } else if (line.end == "\r") {
-        line.end = "\r\n";
     }
 }
 

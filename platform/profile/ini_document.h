@@ -18,7 +18,8 @@ class IniDocument {
     std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
 
     // Sets the value in place, or adds the key at the end of its section, or adds the section
-    // at the end of the document. New lines take the document's own line end. A value that
+    // at the end of the document. New lines take the line end of the document's first line
+    // that has one, LF in a document without any; every other line keeps its own. A value that
     // would not read back as it is (blanks at an end, enclosing quotes) is written quoted.
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
@@ -27,7 +28,7 @@ class IniDocument {
   private:
     struct Line {
         std::string text;  // without its line end
-        // "\r\n", "\n"; for a last line "" without one, or "\r" when its LF is missing.
+        // "\r\n", "\n" or "\r"; "" for a last line without one.
         std::string end;
     };
     // The first section of that name: its header's index and one past its last line.

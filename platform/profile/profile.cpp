@@ -140,7 +140,7 @@ SaveResult ProfileBatch::Commit() {
         return SaveResult::TextRefused;
     }
     // Only while no other save of this user's runs is a temporary file known to be left over.
-    const SaveResult result = ReplaceFile(at, document.Text(), read, lock.Held());
+    const SaveResult result = ReplaceFile(at, document.Text(), read, lock.Held(), access_);
     return result == SaveResult::Saved && !allWritable ? SaveResult::TextRefused : result;
 }
 

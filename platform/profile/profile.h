@@ -46,8 +46,9 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // Sets the key, creating the file, section and key where missing, and keeps every other line
 // as it was. The file is replaced atomically (a symbolic link of this user's own or of root's
 // is followed and its target replaced); false when it could not be written, when this user may
-// not write it or another user's link leads to it (it is then left as it is), or when the text
-// would break a line (a line break in any of them, ']' in the section, '=' in the key).
+// not write it or another user's link leads to it (it is then left as it is), when the file
+// would grow above kMaxProfileBytes (left as well), or when the text would break a line (a
+// line break in any of them, ']' in the section, '=' in the key).
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& file);
 
@@ -55,11 +56,14 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 // same WritePrivateProfileString calls would leave it.
 class ProfileBatch {
   public:
-    explicit ProfileBatch(std::string file) : file_(std::move(file)) {}
+    // A file the commit has to make gets the bits that access says.
+    explicit ProfileBatch(std::string file, NewFileAccess access = NewFileAccess::AsUmaskLeaves)
+        : file_(std::move(file)), access_(access) {}
     void Write(std::string_view section, std::string_view key, std::string_view value);
     // Reads the file as it is now, applies the writes and replaces it, as one save of this
     // user's at a time. A write whose text would break a line is refused and skipped; the others
-    // still land (TextRefused). Any other result but Saved leaves the file as it was.
+    // still land (TextRefused). Any other result but Saved leaves the file as it was, among
+    // them a replacement that a later read would refuse as too large (TooLarge).
     SaveResult Commit();
 
   private:
@@ -69,6 +73,7 @@ class ProfileBatch {
         std::string value;
     };
     std::string file_;
+    NewFileAccess access_;
     std::vector<Entry> entries_;
 };
 

@@ -1,5 +1,5 @@
-// Reads are bounded: a file above the fixed size is unreadable and never rewritten, and the
-// settings are read once per start-up.
+// Reads are bounded: a file above the fixed size is unreadable and never rewritten, no save
+// makes one, and the settings are read once per start-up.
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -53,6 +53,47 @@ TEST(ProfileBound, FileOfTheLimitIsReadAndOneByteMoreIsNot) {
     ExpectUnreadableAndKept(kFile);
 }
 
+struct GrowthCase {
+    const char* name;
+    std::size_t sizeBefore;
+    const char* value;  // replaces the value "1"
+    SaveResult result;
+};
+
+class ProfileBoundGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+// A save that would take the file above the limit would lock every later start out of it, so
+// the file stays as it was and goes on being read.
+TEST_P(ProfileBoundGrowth, ReplacementAboveTheLimitIsNotWritten) {
+    const GrowthCase& c = GetParam();
+    WorkDir dir;
+    const std::string before = FileOfSize(c.sizeBefore);
+    WriteFile(kFile, before);
+    const struct stat status = StatusOf(kFile);
+
+    ProfileBatch batch(kFile);
+    batch.Write("A", "K", c.value);
+    EXPECT_EQ(batch.Commit(), c.result);
+
+    if (c.result == SaveResult::Saved) {
+        EXPECT_EQ(StatusOf(kFile).st_size, static_cast<off_t>(kMaxProfileBytes));
+        EXPECT_EQ(GetPrivateProfileString("A", "K", "", 255, kFile), c.value);
+    } else {
+        EXPECT_EQ(StatusOf(kFile).st_ino, status.st_ino) << "replaced";
+        EXPECT_TRUE(ReadFile(kFile) == before) << "changed";
+        EXPECT_EQ(ProfileSnapshot(kFile).State(), ReadResult::Ok);
+    }
+    EXPECT_EQ(CountEntries(dir.path()), 1) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileBoundGrowth,
+    ::testing::Values(GrowthCase{"GrowsToTheLimit", kMaxProfileBytes - 1, "22", SaveResult::Saved},
+                      GrowthCase{"GrowsOneByteOver", kMaxProfileBytes, "22", SaveResult::TooLarge},
+                      GrowthCase{"JustUnderGrowsFarOver", kMaxProfileBytes - 11,
+                                 "12345678901234567890", SaveResult::TooLarge}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(ProfileBound, SparseFileIsRefusedUnread) {
     WorkDir dir;
     WriteFile(kFile, kKey);
@@ -78,6 +119,24 @@ TEST(ProfileBound, SettingsAboveTheLimitAreDefaultsAndNotSaved) {
     EXPECT_EQ(rig.app.options.top, 0);
     SaveSettings(rig.app, rig.dialog);
     EXPECT_EQ(ReadFile(kIni), text);
+}
+
+// An Exit that would add its keys to a file just under the limit keeps the file as it was, so
+// the next start still reads it.
+TEST(ProfileBound, SaveThatWouldPassTheLimitKeepsTheFileReadable) {
+    SettingsRig rig;
+    const std::string head = "[Flags]\nTOP=1\n";
+    const std::string text = head + std::string(kMaxProfileBytes - 11 - head.size(), ';') + "\n";
+    WriteFile(kIni, text);
+    LoadSettings(rig.app, rig.dialog);
+    ASSERT_EQ(rig.app.options.top, 1);
+    rig.app.options.stampSave = 1;
+    SaveSettings(rig.app, rig.dialog);
+    EXPECT_TRUE(ReadFile(kIni) == text) << "changed";
+
+    rig.app.options.top = 0;
+    LoadSettings(rig.app, rig.dialog);
+    EXPECT_EQ(rig.app.options.top, 1);
 }
 
 // How often the file is opened, as the kernel reports it.

@@ -53,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LoneQuoteKept", "[A]\nK=\"\n", "A", "K", "\""},
         ReadCase{"QuoteAtOneEndKept", "[A]\nK=\"x\n", "A", "K", "\"x"},
         ReadCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[Flags]\r\nTOP=1\r\n", "Flags", "TOP", "1"},
-        ReadCase{"LastLineEndingInCr", "[A]\nK=1\r", "A", "K", "1"}),
+        ReadCase{"LastLineEndingInCr", "[A]\nK=1\r", "A", "K", "1"},
+        ReadCase{"LoneCrLineEnds", "[Flags]\rTOP=1\rMINSTART=0\r", "Flags", "MINSTART", "0"},
+        ReadCase{"LoneCrEndsTheSection", "[A]\rK=1\r[B]\rL=2", "A", "L", kMissing},
+        ReadCase{"MixedLineEnds", "[A]\r\nK=1\rJ=2\nI=3", "A", "J", "2"},
+        ReadCase{"CrBeforeCrLfEndsItsOwnLine", "[A]\nK=1\r\r\nJ=2\n", "A", "K", "1"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProfileRead, MissingFileOrNonRegularFileGivesDefaults) {

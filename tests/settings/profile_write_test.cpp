@@ -64,9 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xEF\xBB\xBF[Flags]\nTOP=0\n"},
         WriteCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", "Flags", "TOP", "0",
                   "\xEF\xBB\xBF[Flags]\nTOP=0\n"},
-        WriteCase{"LoneCrGetsItsLf", "[A]\nK=1\r", "A", "M", "2", "[A]\nK=1\r\nM=2\n"},
-        WriteCase{"LoneCrOnlyLineEnd", "[A]\r", "B", "L", "2", "[A]\r\n\r\n[B]\r\nL=2\r\n"},
-        WriteCase{"LoneCrKeptInPlace", "[A]\nK=1\r", "A", "K", "3", "[A]\nK=3\r"}),
+        WriteCase{"LastLoneCrKeptBeforeANewKey", "[A]\nK=1\r", "A", "M", "2", "[A]\nK=1\rM=2\n"},
+        WriteCase{"LoneCrOnlyLineEnd", "[A]\r", "B", "L", "2", "[A]\r\r[B]\rL=2\r"},
+        WriteCase{"LoneCrKeptInPlace", "[A]\nK=1\r", "A", "K", "3", "[A]\nK=3\r"},
+        WriteCase{"LoneCrFileKeyReplaced", "[A]\rK=1\r[B]\rK=2\r", "B", "K", "3",
+                  "[A]\rK=1\r[B]\rK=3\r"},
+        WriteCase{"LoneCrFileNewKey", "[A]\rK=1\r\r[B]\r", "A", "M", "2", "[A]\rK=1\rM=2\r\r[B]\r"},
+        WriteCase{"LoneCrFileWithoutLastEnd", "[A]\rK=1", "B", "L", "2", "[A]\rK=1\r\r[B]\rL=2\r"},
+        WriteCase{"MixedEndsKeptNewTakesTheFirst", "[A]\r\nK=1\rJ=2\n", "A", "M", "4",
+                  "[A]\r\nK=1\rJ=2\nM=4\r\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // What is written reads back as it was, and rewriting it changes nothing.

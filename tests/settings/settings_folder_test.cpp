@@ -70,6 +70,70 @@ TEST(SettingsFolder, FirstSaveMakesTheFolderAndTheHomeAbovePrivate) {
     EXPECT_EQ(rig.app.options.prompt, 1);
 }
 
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+    ~ScopedUmask() { umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t previous_;
+};
+
+struct NewFileCase {
+    const char* name;
+    bool desktop;
+    mode_t umask;
+    mode_t mode;
+};
+
+class SettingsNewFile : public ::testing::TestWithParam<NewFileCase> {};
+
+// The desktop start's file lies in the user's own configuration, often in a folder others may
+// list; what it holds (the last directory) is no one else's to read, whatever the umask. A file
+// in the current directory is made as any program there would make it.
+TEST_P(SettingsNewFile, DesktopStartMakesItReadableByTheUserAlone) {
+    const NewFileCase& c = GetParam();
+    SettingsRig rig;
+    if (c.desktop) {
+        rig.app.settings = DesktopSettingsLocation((rig.dir.path() / "cfg").string(), "");
+    }
+    rig.app.options.top = 1;
+    {
+        const ScopedUmask mask(c.umask);
+        SaveSettings(rig.app, rig.dialog);
+    }
+    EXPECT_EQ(ModeOf(rig.app.settings.file), c.mode);
+    EXPECT_EQ(GetPrivateProfileInt("Flags", "TOP", 0, rig.app.settings.file), 1);
+    // A second save finds the file as it was made.
+    rig.app.options.top = 0;
+    SaveSettings(rig.app, rig.dialog);
+    EXPECT_EQ(GetPrivateProfileInt("Flags", "TOP", 1, rig.app.settings.file), 0);
+    EXPECT_EQ(ModeOf(rig.app.settings.file), c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsNewFile,
+    ::testing::Values(NewFileCase{"DesktopOpenUmask", true, 0, 0600},
+                      NewFileCase{"DesktopCommonUmask", true, 022, 0600},
+                      NewFileCase{"DesktopUmaskWithoutOwnerWrite", true, 0277, 0600},
+                      NewFileCase{"TerminalFollowsTheUmask", false, 022, 0644}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(SettingsFolder, ExistingDesktopFileKeepsItsMode) {
+    SettingsRig rig;
+    rig.app.settings = DesktopSettingsLocation((rig.dir.path() / "cfg").string(), "");
+    ASSERT_TRUE(MakeSettingsFolder(rig.app.settings));
+    for (const mode_t mode : {0644, 0640, 0604}) {
+        WriteFile(rig.app.settings.file, "[Flags]\nTOP=1\n");
+        ASSERT_EQ(chmod(rig.app.settings.file.c_str(), mode), 0);
+        SaveSettings(rig.app, rig.dialog);
+        EXPECT_EQ(ModeOf(rig.app.settings.file), mode);
+        EXPECT_EQ(GetPrivateProfileInt("Flags", "TOP", 1, rig.app.settings.file), 0);
+    }
+}
+
 // Symbolic links and folders that another user owns; making them needs root.
 class ForeignFolder : public ::testing::Test {
   protected:

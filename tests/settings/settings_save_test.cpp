@@ -150,6 +150,25 @@ TEST(SaveSettings, EntryTextsWithBlanksComeBackExactly) {
               "TIMESTAMP=\" 10:00\"\r\n");
 }
 
+// A file whose lines end in a lone CR is read key by key and rewritten in place, in its own
+// line ends.
+TEST(SaveSettings, LoneCrFileIsReadAndKeepsItsLineEnds) {
+    SettingsRig rig;
+    WriteFile(kIni, "[Flags]\rPROMPT=1\rTOP=1\r\r[Processing]\rDATESTAMP=2001/02/03\r");
+    LoadSettings(rig.app, rig.dialog);
+    EXPECT_EQ(rig.app.options.prompt, 1);
+    EXPECT_EQ(rig.app.options.top, 1);
+    rig.app.options.stampSave = 1;
+    rig.app.entry.dateText = "1999/12/31";
+    rig.app.entry.timeText = "10:00:00";
+
+    SaveSettings(rig.app, rig.dialog);
+
+    EXPECT_EQ(ReadFile(kIni),
+              "[Flags]\rPROMPT=1\rTOP=1\rMINSTART=0\rWINPSAVE=0\rLASTFILESAVE=0\rSTAMPSAVE=1\r"
+              "\r[Processing]\rDATESTAMP=1999/12/31\rTIMESTAMP=10:00:00\r");
+}
+
 TEST(SaveSettings, WritesTheEntryTextsHeldNotTheFields) {
     SettingsRig rig;
     rig.app.options.stampSave = 1;
