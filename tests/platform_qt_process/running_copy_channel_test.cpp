@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -46,6 +47,28 @@ class RawSocket {
     bool bound_ = false;
 };
 
+// A connection that waits in a listener's backlog; closed on destruction.
+class RawClient {
+  public:
+    explicit RawClient(const std::filesystem::path& path)
+        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+    bool connected() const { return connected_; }
+
+  private:
+    int fd_;
+    bool connected_ = false;
+};
+
+using Answer = qt::RunningCopyChannel::Answer;
+
 class RunningCopyChannelTest : public ::testing::Test {
   protected:
     // Waits for a helper while this process's event loop keeps serving the channel.
@@ -83,7 +106,7 @@ TEST_F(RunningCopyChannelTest, LaterStartBringsPublishedCopyForward) {
 TEST_F(RunningCopyChannelTest, FindsCopyRunningInAnotherProcess) {
     QProcess running;
     StartPublisher(running);
-    EXPECT_TRUE(channel_.BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::CameForward);
     ASSERT_TRUE(running.waitForReadyRead(5000));
     EXPECT_EQ(running.readLine().trimmed(), "forward");
 }
@@ -112,12 +135,12 @@ TEST_F(RunningCopyChannelTest, LiveCopysSocketIsNotTaken) {
     QProcess running;
     StartPublisher(running);
     EXPECT_FALSE(channel_.Publish([](const std::string&) { return true; }));
-    EXPECT_TRUE(channel_.BringForward()) << "the first copy still answers";
+    EXPECT_EQ(channel_.BringForward(), Answer::CameForward) << "the first copy still answers";
 }
 
 TEST_F(RunningCopyChannelTest, NothingListeningGivesFalse) {
-    EXPECT_FALSE(channel_.BringForward());
-    EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::None);
+    EXPECT_EQ(qt::RunningCopyChannel(std::filesystem::path{}).BringForward(), Answer::None);
     EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).Publish([](const std::string&) {
         return true;
     }));
@@ -151,7 +174,7 @@ TEST_F(RunningCopyChannelTest, WhatBlocksTheChannelIsTold) {
 TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
     { const RawSocket crashed(channel_.SocketPath(), true); }
     ASSERT_TRUE(std::filesystem::exists(channel_.SocketPath()));
-    EXPECT_FALSE(channel_.BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::None);
 
     int calls = 0;
     ASSERT_TRUE(channel_.Publish([&calls](const std::string&) {
@@ -164,14 +187,45 @@ TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
     EXPECT_EQ(calls, 1);
 }
 
-// A listener that never answers (a hung copy) must not hang the new start.
-TEST_F(RunningCopyChannelTest, SilentListenerGivesFalseWithinItsBound) {
+// A listener that never answers (a hung copy) must not hang the new start, nor count as none.
+TEST_F(RunningCopyChannelTest, SilentListenerIsToldApartWithinItsBound) {
     const RawSocket hung(channel_.SocketPath(), true);
     ASSERT_TRUE(hung.bound());
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(channel_.BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::Silent);
     EXPECT_LT(clock.elapsed(), 10000);
+}
+
+// A running copy stopped when the later start asks: the start is told it is silent, not that
+// none runs, and the stopped copy comes forward once it runs again. Its backlog filled by
+// others' waiting connections makes no difference.
+TEST_F(RunningCopyChannelTest, StoppedCopyIsSilentAndComesForwardWhenContinued) {
+    QProcess running;
+    StartPublisher(running);
+    const auto pid = static_cast<pid_t>(running.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(channel_.BringForward("while-stopped"), Answer::Silent);
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    std::vector<std::unique_ptr<RawClient>> waiting;
+    while (waiting.size() < 200) {
+        auto client = std::make_unique<RawClient>(channel_.SocketPath());
+        if (!client->connected()) {
+            break;
+        }
+        waiting.push_back(std::move(client));
+    }
+    ASSERT_LT(waiting.size(), 200u) << "the backlog never filled";
+    EXPECT_EQ(channel_.BringForward(), Answer::Silent) << "with its backlog full";
+    waiting.clear();
+
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(running.waitForReadyRead(20000));
+    EXPECT_EQ(running.readLine().trimmed(), "forward while-stopped");
+    EXPECT_EQ(channel_.BringForward(), Answer::CameForward);
 }
 
 TEST_F(RunningCopyChannelTest, OtherRequestsAreIgnored) {
@@ -228,13 +282,14 @@ TEST_F(RunningCopyChannelTest, CopyKeptOffTakesOverFromACrashedCopy) {
 
     ASSERT_TRUE(keptOff.waitForReadyRead(20000));
     EXPECT_EQ(keptOff.readLine().trimmed(), "ready");
-    EXPECT_TRUE(channel_.BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::CameForward);
     ASSERT_TRUE(keptOff.waitForReadyRead(5000));
     EXPECT_EQ(keptOff.readLine().trimmed(), "forward");
 }
 
-// A copy whose main dialog is gone says no, and the later start goes on by itself.
-TEST_F(RunningCopyChannelTest, NoAnswerWhenNothingCameForward) {
+// A copy whose main dialog is gone says that it is ending, to a start in another process and
+// to one in this process.
+TEST_F(RunningCopyChannelTest, EndingCopySaysSo) {
     int calls = 0;
     ASSERT_TRUE(channel_.Publish([&calls](const std::string&) {
         ++calls;
@@ -242,8 +297,16 @@ TEST_F(RunningCopyChannelTest, NoAnswerWhenNothingCameForward) {
     }));
     QProcess later;
     StartHelper(later, HelperArguments("bring-forward", temp_.path()));
-    EXPECT_EQ(FinishWhileServing(later), 1);
+    EXPECT_EQ(FinishWhileServing(later), 3);
     EXPECT_EQ(calls, 1);
+
+    const std::filesystem::path other = temp_.path() / "other";
+    std::filesystem::create_directory(other);
+    QProcess ending;
+    StartHelper(ending, HelperArguments("publish-ending", other));
+    ASSERT_TRUE(ending.waitForReadyRead(20000));
+    ASSERT_EQ(ending.readLine().trimmed(), "ready");
+    EXPECT_EQ(qt::RunningCopyChannel(other).BringForward(), Answer::Ending);
 }
 
 TEST_F(RunningCopyChannelTest, ClosingTheChannelWithdrawsIt) {
@@ -252,7 +315,7 @@ TEST_F(RunningCopyChannelTest, ClosingTheChannelWithdrawsIt) {
         ASSERT_TRUE(running.Publish([](const std::string&) { return true; }));
     }
     EXPECT_FALSE(std::filesystem::exists(channel_.SocketPath()));
-    EXPECT_FALSE(channel_.BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::None);
 }
 
 }  // namespace
