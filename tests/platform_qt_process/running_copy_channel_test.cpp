@@ -25,46 +25,33 @@
 namespace zv::test {
 namespace {
 
-// A socket bound at path; listening or not, it is never accepted from. Closed on destruction,
-// which leaves the file behind as a crashed process would.
+// A socket at path that nothing of the channel's runs: one listening and never accepted from,
+// which leaves the file behind on destruction as a crashed process would; or a connection that
+// waits in a listener's backlog.
 class RawSocket {
   public:
-    RawSocket(const std::filesystem::path& path, bool listening)
-        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    enum class Role { Listening, WaitingClient };
+
+    RawSocket(const std::filesystem::path& path, Role role)
+        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                 (!listening || ::listen(fd_, 4) == 0);
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (role == Role::WaitingClient) {
+            ok_ = ::connect(fd_, generic, sizeof address) == 0;
+        } else {
+            ok_ = ::bind(fd_, generic, sizeof address) == 0 && ::listen(fd_, 4) == 0;
+        }
     }
     ~RawSocket() { ::close(fd_); }
     RawSocket(const RawSocket&) = delete;
     RawSocket& operator=(const RawSocket&) = delete;
-    bool bound() const { return bound_; }
+    bool ok() const { return ok_; }
 
   private:
     int fd_;
-    bool bound_ = false;
-};
-
-// A connection that waits in a listener's backlog; closed on destruction.
-class RawClient {
-  public:
-    explicit RawClient(const std::filesystem::path& path)
-        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-    bool connected() const { return connected_; }
-
-  private:
-    int fd_;
-    bool connected_ = false;
+    bool ok_ = false;
 };
 
 using Answer = qt::RunningCopyChannel::Answer;
@@ -172,7 +159,7 @@ TEST_F(RunningCopyChannelTest, WhatBlocksTheChannelIsTold) {
 }
 
 TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
-    { const RawSocket crashed(channel_.SocketPath(), true); }
+    { const RawSocket crashed(channel_.SocketPath(), RawSocket::Role::Listening); }
     ASSERT_TRUE(std::filesystem::exists(channel_.SocketPath()));
     EXPECT_EQ(channel_.BringForward(), Answer::None);
 
@@ -189,8 +176,8 @@ TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
 
 // A listener that never answers (a hung copy) must not hang the new start, nor count as none.
 TEST_F(RunningCopyChannelTest, SilentListenerIsToldApartWithinItsBound) {
-    const RawSocket hung(channel_.SocketPath(), true);
-    ASSERT_TRUE(hung.bound());
+    const RawSocket hung(channel_.SocketPath(), RawSocket::Role::Listening);
+    ASSERT_TRUE(hung.ok());
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(channel_.BringForward(), Answer::Silent);
@@ -210,10 +197,11 @@ TEST_F(RunningCopyChannelTest, StoppedCopyIsSilentAndComesForwardWhenContinued) 
     EXPECT_EQ(channel_.BringForward("while-stopped"), Answer::Silent);
     EXPECT_LT(clock.elapsed(), 10000);
 
-    std::vector<std::unique_ptr<RawClient>> waiting;
+    std::vector<std::unique_ptr<RawSocket>> waiting;
     while (waiting.size() < 200) {
-        auto client = std::make_unique<RawClient>(channel_.SocketPath());
-        if (!client->connected()) {
+        auto client =
+            std::make_unique<RawSocket>(channel_.SocketPath(), RawSocket::Role::WaitingClient);
+        if (!client->ok()) {
             break;
         }
         waiting.push_back(std::move(client));
