@@ -44,9 +44,10 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "--version") {
+        const bool help = argument == "--help" || argument == "-h";
+        if (help || argument == "--version" || argument == "-v") {
             if (line.request == Request::Run) {
-                line.request = argument == "--help" ? Request::Help : Request::Version;
+                line.request = help ? Request::Help : Request::Version;
             }
             continue;
         }
@@ -69,11 +70,12 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
 }
 
 std::string UsageText() {
-    return "Usage: zarvelin [--help | --version] [Qt options]\n"
+    return "Usage: zarvelin [-h | --help | -v | --version] [--desktop-entry] [Qt options]\n"
            "Changes the date and time stamp of a file or of every plain file of a directory.\n"
            "\n"
-           "  --help     print this text and exit\n"
-           "  --version  print the version and exit\n"
+           "  -h, --help       print this text and exit\n"
+           "  -v, --version    print the version and exit\n"
+           "  --desktop-entry  the start is the desktop entry's, whose Exec line passes it\n"
            "\n"
            "Qt's own options act as in any Qt program (-display NAME, -platform NAME,\n"
            "-style NAME, -reverse and others); every other argument is ignored.\n"

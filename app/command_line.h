@@ -13,7 +13,7 @@ inline constexpr std::string_view kDesktopEntryOption = "--desktop-entry";
 enum class Request { Run, Help, Version };
 
 struct CommandLine {
-    Request request = Request::Run;  // the first of --help and --version given
+    Request request = Request::Run;  // the first of --help (-h) and --version (-v) given
     bool desktopEntry = false;
     std::string platform;  // Qt's -platform, empty when not given
     std::string display;   // Qt's -display, empty when not given

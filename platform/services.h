@@ -36,6 +36,14 @@ enum class HelpCommand { Contents, Quit };
 using LibraryHandle = unsigned;
 using Atom = unsigned;  // 0 means none
 
+// What a later start learns of the copy whose atom it found.
+enum class RunningCopy {
+    None,            // nothing runs behind the atom: it is left over
+    BroughtForward,  // the running copy came forward
+    Ending,          // it is ending and deletes its own atom
+    NotAnswering,    // it runs but did not answer in time (stopped or busy); it has the request
+};
+
 // Services of the window system that the program asks for by name.
 class WindowSystem {
   public:
@@ -64,10 +72,13 @@ class WindowSystem {
     virtual Atom GlobalFindAtom(std::string_view name) = 0;
     virtual Atom GlobalAddAtom(std::string_view name) = 0;
     virtual void GlobalDeleteAtom(Atom atom) = 0;
-    // Makes dialog reachable as the running copy's main dialog for later starts.
+    // Makes this copy the running copy that later starts find and bring forward: dialog, or,
+    // while it is nullptr (start-up, before the main dialog exists), whichever dialog of the
+    // program is shown. Withdrawing tells later starts that this copy is ending.
     virtual void PublishRunningCopy(Dialog* dialog) = 0;
-    // Restores and focuses the running copy's main dialog; false when there is none.
-    virtual bool BringRunningCopyForward() = 0;
+    virtual void WithdrawRunningCopy() = 0;
+    // Restores and focuses the running copy's dialog.
+    virtual RunningCopy BringRunningCopyForward() = 0;
     virtual unsigned SetErrorMode(unsigned mode) = 0;
     virtual LibraryHandle LoadLibrary(std::string_view fileName) = 0;
     virtual void FreeLibrary(LibraryHandle library) = 0;

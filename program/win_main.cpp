@@ -17,12 +17,20 @@ constexpr LibraryHandle kFirstLibraryHandle = 32;  // below are error codes
 enum class Guard { GoOn, BroughtForward };
 
 // An atom without a running copy behind it is left over from a copy that did not end cleanly.
+// A copy that runs but does not answer (stopped, or busy beyond the wait) is still running: it
+// has the request and comes forward when it runs again, so no second copy may start beside it.
 Guard CheckForRunningCopy(WindowSystem& platform) {
     if (platform.GlobalFindAtom(kInstanceAtomName) == 0) {
         return Guard::GoOn;
     }
-    if (platform.BringRunningCopyForward()) {
-        return Guard::BroughtForward;
+    switch (platform.BringRunningCopyForward()) {
+        case RunningCopy::BroughtForward:
+        case RunningCopy::NotAnswering:
+            return Guard::BroughtForward;
+        case RunningCopy::Ending:
+            return Guard::GoOn;  // its atom is its own to delete
+        case RunningCopy::None:
+            break;
     }
     platform.GlobalDeleteAtom(platform.GlobalFindAtom(kInstanceAtomName));
     return Guard::GoOn;
@@ -49,6 +57,7 @@ void FreeControlLibrary(AppState& app) {
 }
 
 void Release(AppState& app, Atom atom) {
+    app.platform.WithdrawRunningCopy();
     app.platform.GlobalDeleteAtom(atom);
     FreeControlLibrary(app);
 }
@@ -90,6 +99,9 @@ int WinMain(WindowSystem& platform, const SettingsLocation& settings) {
     if (!LoadControlLibrary(app)) {
         return 0;
     }
+    // Reachable before the atom exists, so that no later start that finds the atom takes it
+    // for left over while this copy still shows its intro.
+    platform.PublishRunningCopy(nullptr);
     const Atom atom = platform.GlobalAddAtom(kInstanceAtomName);
     if (!IntroSaysContinue(app) || !platform.LoadAccelerators(ids::kAcceleratorTable)) {
         Release(app, atom);

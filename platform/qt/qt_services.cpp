@@ -111,6 +111,18 @@ void QtWindowSystem::GlobalDeleteAtom(Atom atom) {
     }
 }
 
+// The dialog made last of those the user can see: the intro, or the About dialog over it.
+QtDialog* QtWindowSystem::ShownDialog() const {
+    for (auto it = dialogs_.rbegin(); it != dialogs_.rend(); ++it) {
+        QtDialog* dialog = it->get();
+        if (live_.count(dialog) != 0 && dialog->Window() != nullptr &&
+            dialog->Window()->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
 void QtWindowSystem::PublishRunningCopy(Dialog* dialog) {
     if (RuntimeDir().empty()) {
         return;
@@ -120,31 +132,53 @@ void QtWindowSystem::PublishRunningCopy(Dialog* dialog) {
     }
     // A copy kept off the channel by another one takes it once that one has gone.
     runningCopy_->Publish([this, dialog](const std::string& startupToken) {
-        QtDialog* main = AsQtDialog(dialog);
-        if (main == nullptr) {
-            return false;  // its main dialog is gone: nothing to bring forward
+        QtDialog* shown = dialog == nullptr ? ShownDialog() : AsQtDialog(dialog);
+        if (dialog == nullptr && shown == nullptr) {
+            return true;  // starting: its first dialog is on its way to the front
         }
-        main->Show(ShowCommand::Restore);
-        BringForwardOnUsersBehalf(main->Window(), startupToken);
+        if (shown == nullptr) {
+            return false;  // its main dialog is gone: it is ending
+        }
+        shown->Show(ShowCommand::Restore);
+        BringForwardOnUsersBehalf(shown->Window(), startupToken);
         return true;
     });
     SayGuardIsOff(runningCopy_->Trouble());
 }
 
-bool QtWindowSystem::BringRunningCopyForward() {
+void QtWindowSystem::WithdrawRunningCopy() {
+    // The channel stays open until this copy has gone, saying that it is ending.
+    if (runningCopy_ != nullptr) {
+        runningCopy_->Publish([](const std::string&) { return false; });
+    }
+}
+
+RunningCopy QtWindowSystem::BringRunningCopyForward() {
     if (RuntimeDir().empty()) {
-        return false;
+        return RunningCopy::None;
     }
     if (runningCopy_ == nullptr) {
         runningCopy_ = std::make_unique<RunningCopyChannel>(RuntimeDir());
     }
     const std::string token = LauncherToken();
-    if (!runningCopy_->BringForward(token)) {
-        return false;
+    const RunningCopyChannel::Answer answer = runningCopy_->BringForward(token);
+    switch (answer) {
+        case RunningCopyChannel::Answer::None:
+            return RunningCopy::None;
+        case RunningCopyChannel::Answer::Ending:
+            return RunningCopy::Ending;
+        case RunningCopyChannel::Answer::Silent:
+            std::fprintf(stderr,
+                         "zarvelin: the running copy does not answer; it has been asked to come "
+                         "forward when it can, and no second copy is started\n");
+            break;
+        case RunningCopyChannel::Answer::CameForward:
+            break;
     }
     // This start ends here without a window, so the launcher hears from it that it is done.
     CompleteStartup(token);
-    return true;
+    return answer == RunningCopyChannel::Answer::Silent ? RunningCopy::NotAnswering
+                                                        : RunningCopy::BroughtForward;
 }
 
 }  // namespace zv::qt

@@ -53,7 +53,8 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     Atom GlobalAddAtom(std::string_view name) override;
     void GlobalDeleteAtom(Atom atom) override;
     void PublishRunningCopy(Dialog* dialog) override;
-    bool BringRunningCopyForward() override;
+    void WithdrawRunningCopy() override;
+    RunningCopy BringRunningCopyForward() override;
     unsigned SetErrorMode(unsigned mode) override;
     LibraryHandle LoadLibrary(std::string_view fileName) override;
     void FreeLibrary(LibraryHandle library) override;
@@ -86,6 +87,7 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     QWidget* WindowOf(Dialog* dialog) const;
     std::filesystem::path RuntimeDir();
     void SayGuardIsOff(const std::string& cause);
+    QtDialog* ShownDialog() const;
 
     std::unique_ptr<QObject> context_;  // owns queued calls, so none outlives this
     std::unique_ptr<ModalPrompts> prompts_;

@@ -4,14 +4,16 @@ Run with Debian's /usr/bin/python3, which has pyatspi.
 Usage: atspi_probe.py --pid PID tree
        atspi_probe.py --pid PID press WINDOW BUTTON
        atspi_probe.py --pid PID checks SECONDS
-       atspi_probe.py --pid PID write WINDOW FIELD set|insert TEXT
+       atspi_probe.py --pid PID write WINDOW FIELD set|insert|force TEXT
 tree prints the process's windows as JSON (role, name, checked, focused, children, and for a
 window its extents on the screen: x, y, width, height, as a magnifier follows them); press does
 the default action of the push button named BUTTON in the window named WINDOW; checks prints
 "ready", then one JSON line [name, checked] for every check-state change the process announces,
 as a screen reader hears it, for SECONDS; write sets the text of the field named FIELD in WINDOW
 (set) or inserts TEXT at its caret (insert), as a screen reader's user types, and prints the
-field's text afterwards as JSON. Exit status 0 done, 1 not found (yet), 2 pyatspi or
+field's text afterwards, as JSON [whether the write was reported done, the text]; a field
+that offers no editable text is reported not done; force sets the text without asking whether
+the field offers it. Exit status 0 done, 1 not found (yet), 2 pyatspi or
 the bus is missing.
 """
 
@@ -81,12 +83,25 @@ def write(app, window_name, field_name, how, text):
             field = window.getChildAtIndex(child_index)
             if field is None or field.getRoleName() != "text" or field.name != field_name:
                 continue
-            editable = field.queryEditableText()
-            if how == "set":
-                editable.setTextContents(text)
+            if how == "force":
+                # As a client that does not ask first: the call goes out whatever the field offers.
+                try:
+                    accepted = pyatspi.Atspi.EditableText.set_text_contents(field, text)
+                except Exception as error:  # the application's error answer
+                    print(f"refused: {error}", file=sys.stderr)
+                    accepted = False
             else:
-                editable.insertText(field.queryText().caretOffset, text, len(text))
-            print(json.dumps(field.queryText().getText(0, -1)))
+                try:
+                    editable = field.queryEditableText()
+                except NotImplementedError:
+                    editable = None
+                if editable is None:
+                    accepted = False
+                elif how == "set":
+                    accepted = editable.setTextContents(text)
+                else:
+                    accepted = editable.insertText(field.queryText().caretOffset, text, len(text))
+            print(json.dumps([bool(accepted), field.queryText().getText(0, -1)]))
             return True
     return False
 
@@ -124,8 +139,8 @@ def main():
         print(json.dumps(windows))
         return 0
     if args.command == "write":
-        if len(args.names) != 4 or args.names[2] not in ("set", "insert"):
-            parser.error("write takes a window, a field, set or insert, and a text")
+        if len(args.names) != 4 or args.names[2] not in ("set", "insert", "force"):
+            parser.error("write takes a window, a field, set, insert or force, and a text")
         return 0 if write(app, *args.names) else 1
     if len(args.names) != 2:
         parser.error("press takes a window name and a button name")

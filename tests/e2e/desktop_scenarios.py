@@ -91,12 +91,19 @@ def accessibility_tree(w):
         listener.terminate()
         expect(announced == [(box, want) for _, box, want in toggles],
                f"announced {announced}")
-        # What a screen reader writes into an entry field obeys its rules, as typing does.
-        for field, how, text, want in (("New Date", "set", "1999/12/31 and more", "1999/12/31"),
-                                       ("New Time", "insert", "ab:cd:ef:gh", "AB:CD:EF"),
-                                       ("Target:", "set", "/etc/passwd", "")):
-            held = bus.write(run.pid, MAIN_CAPTION, field, how, text)
-            expect(held == want, f"{field} holds {held!r} after {how} {text!r}, expected {want!r}")
+        # What a screen reader writes into an entry field obeys its rules, as typing does; a
+        # field that takes nothing offers no editing. Forced on it anyway, the write changes
+        # nothing, whatever the toolkit's bridge answers.
+        writes = (("New Date", "set", "1999/12/31 and more", True, "1999/12/31"),
+                  ("New Time", "insert", "ab:cd:ef:gh", True, "AB:CD:EF"),
+                  ("Target:", "set", "/etc/passwd", False, ""),
+                  ("Target:", "force", "/etc/passwd", None, ""))
+        for field, how, text, accepted, held in writes:
+            said, now = bus.write(run.pid, MAIN_CAPTION, field, how, text)
+            step(f"{field} {how}: reported {'done' if said else 'not done'}, holds {now!r}")
+            expect(now == held, f"{field} holds {now!r} after {how} {text!r}, expected {held!r}")
+            expect(accepted is None or said == accepted,
+                   f"the {how} in {field} was reported {'done' if said else 'not done'}")
         w.x.key("ctrl+x")
         expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
     finally:

@@ -2,8 +2,10 @@
 
 import os
 import shutil
+import signal
+import time
 
-from harness import expect, socket_answers, step, wait_until
+from harness import ACTIVATE_ON_REQUEST, expect, step, wait_until
 from program import INTRO_TITLE, MAIN_TITLE, MainDialog
 
 
@@ -26,30 +28,63 @@ def continue_intro_of(w, run):
     return MainDialog(w.x, window_of(w, run, MAIN_TITLE))
 
 
-def second_copy_takes_over(w):
-    """A copy started during another's intro can be brought forward once the first has gone."""
+def second_start_during_intro(w):
+    """A second start while the first copy shows its intro brings that intro forward and ends
+    with status 255; so does one made while the first copy is stopped, without waiting for it,
+    and the stopped copy comes forward once it runs again. One intro, one copy, throughout."""
     first = w.start()
-    window_of(w, first, INTRO_TITLE)
-    second = w.start()  # the first one's main dialog does not exist yet: it runs alongside
-    window_of(w, second, INTRO_TITLE)
-    first_main = continue_intro_of(w, first)
-    second_main = continue_intro_of(w, second)
+    intro = window_of(w, first, INTRO_TITLE)
+    w.x.wait_focus(intro)
+    other = None
+    if w.can(ACTIVATE_ON_REQUEST):
+        # Another program's window in front, the user's last action in it: coming forward shows.
+        other_runtime = w.make_dir("other-run")
+        os.chmod(other_runtime, 0o700)
+        other = w.start(env=w.x.env(XDG_RUNTIME_DIR=other_runtime, QT_QPA_PLATFORM="xcb"))
+        other_intro = window_of(w, other, INTRO_TITLE)
+        w.x.activate(other_intro)
+        w.x.key("Tab")
 
-    w.x.activate(first_main.window)
+    def intros():
+        return len(w.x.find_windows(INTRO_TITLE)) - (1 if other else 0)
+
+    elsewhere = w.make_dir("elsewhere")
+    second = w.start(cwd=elsewhere)
+    expect(second.wait_exit() == 255, "the second start during the intro did not end with 255")
+    step("the second start ended with status 255")
+    w.x.wait_active(intro)
+    step("the first copy's intro came forward")
+    expect(intros() == 1, f"{intros()} intro dialogs of this user after the second start")
+
+    if other:
+        w.x.activate(other_intro)
+        w.x.key("Tab")
+    # The first copy stopped as the third start asks: it cannot answer, yet it runs.
+    os.kill(first.pid, signal.SIGSTOP)
+    try:
+        asked = time.monotonic()
+        third = w.start(cwd=elsewhere)
+        status = third.wait_exit()
+        step(f"the third start ended with status {status} after {time.monotonic() - asked:.1f} s")
+    finally:
+        os.kill(first.pid, signal.SIGCONT)
+    expect(status == 255, f"the start beside a stopped copy ended with {status}, not 255")
+    with open(third.log_path) as log:
+        said = log.read()
+    expect("does not answer" in said, f"the third start said {said!r}")
+    w.x.wait_active(intro)
+    step("the continued copy's intro came forward")
+    expect(intros() == 1, f"{intros()} intro dialogs of this user after the stopped start")
+    if other:
+        other.kill()
+
+    fourth = w.start(cwd=elsewhere)
+    expect(fourth.wait_exit() == 255, "the atom was taken from the stopped copy")
+    main = continue_intro_of(w, first)
+    w.x.activate(main.window)
     w.x.key("ctrl+x")
     expect(first.wait_exit() == 0, "the first copy did not end with status 0")
-    channel = os.path.join(w.runtime_dir, "zarvelin", "running-copy")
-    wait_until(lambda: socket_answers(channel), "the second copy to take the running-copy channel")
-
-    w.minimise(second_main.window, "the second copy")
-    elsewhere = w.make_dir("elsewhere")
-    third = w.start(cwd=elsewhere)
-    expect(third.wait_exit() == 255, "the third start was not brought to the second copy")
-    wait_until(lambda: w.x.is_shown(second_main.window), "the second copy to be restored")
-    w.x.wait_focus(second_main.window)
-    expect(not w.x.find_windows(INTRO_TITLE), "the third start opened an intro dialog")
-    w.x.key("ctrl+x")
-    expect(second.wait_exit() == 0, "the second copy did not end with status 0")
+    expect(not os.path.exists(w.ini_path(elsewhere)), "a later start wrote settings")
 
 
 def guard_off(w):
@@ -97,4 +132,4 @@ def guard_off(w):
     expect(not os.listdir(private), "the program used a directory reached through a link")
 
 
-SCENARIOS = (second_copy_takes_over, guard_off)
+SCENARIOS = (second_start_during_intro, guard_off)

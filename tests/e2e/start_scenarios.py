@@ -39,22 +39,54 @@ def files_under(top):
     return found
 
 
+MAN_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
+                        "zarvelin.1")
+
+
+def usage_options(usage):
+    """The program's own options that the usage lists, one per line of its option table."""
+    return {option for line in usage.splitlines() if line.startswith("  -")
+            for option in re.findall(r"(?<![\w-])--?[a-z][a-z-]*", line.split("  ")[1])}
+
+
+def man_page_options():
+    """The options the man page's OPTIONS section names in its tagged paragraphs."""
+    with open(MAN_PAGE) as page:
+        text = page.read()
+    section = text.split(".SH OPTIONS", 1)[1].split(".SH ", 1)[0]
+    tags = re.findall(r"^\.TP\n(.*)$", section, re.M)
+    return {option.replace("\\-", "-") for tag in tags
+            for option in re.findall(r"(?:\\-)+[a-z][a-z\\-]*", tag)}
+
+
 def command_line(w):
-    """--help and --version answer on standard output without a display; a display that cannot
-    be opened is one line and status 1; Qt's -platform still chooses the platform."""
+    """-h/--help and -v/--version answer on standard output without a display, and the usage
+    lists every option of the program's, as the man page does; a display that cannot be opened
+    is one line and status 1; Qt's -platform still chooses the platform."""
     env = bare_env(w)
     with open(os.path.join(w.options.build_dir, "CMakeCache.txt")) as cache:
         version = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", cache.read(), re.M).group(1)
-    for args in (["--help"], ["--version", "-style", "fusion"], ["-reverse", "--help", "x"]):
+    usages = []
+    for args in (["--help"], ["-h"], ["--version", "-style", "fusion"], ["-v"],
+                 ["-reverse", "--help", "x"], ["-h", "--version"]):
         result = run_program(w, args, env)
         expect(result.returncode == 0, f"{args}: exit status {result.returncode}")
         expect(result.stderr == "", f"{args}: standard error said {result.stderr!r}")
-        if "--help" in args:
+        first = next(a for a in args if a in ("-h", "--help", "-v", "--version"))
+        if first in ("-h", "--help"):
             expect(result.stdout.startswith("Usage: zarvelin"), f"{args}: {result.stdout!r}")
             expect(len(result.stdout.splitlines()) < 20, "the usage is not short")
+            usages.append(result.stdout)
         else:
             expect(result.stdout == f"zarvelin {version}\n",
                    f"{args}: standard output was {result.stdout!r}, the version is {version}")
+    expect(len(set(usages)) == 1, "-h and --help print different texts")
+    listed = usage_options(usages[0])
+    step(f"the usage lists {sorted(listed)}")
+    wanted = {"-h", "--help", "-v", "--version", "--desktop-entry"}
+    expect(listed == wanted, f"the usage lists {sorted(listed)}, not {sorted(wanted)}")
+    documented = man_page_options()
+    expect(documented == wanted, f"the man page lists {sorted(documented)}, not {sorted(wanted)}")
 
     # No X server answers on :399, and no compositor on the stale Wayland socket.
     stale = os.path.join(w.runtime_dir, "wayland-stale")

@@ -11,6 +11,9 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <functional>
+#include <utility>
+
 #include "tests/platform_qt/qt_fixture.h"
 
 namespace zv::test {
@@ -181,17 +184,39 @@ TEST_F(EditInputTest, AssistiveTechnologyWritesUnderTheFieldsRulesAndReadsTheFie
                 QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(edge.center()));
     EXPECT_EQ(text->offsetAtPoint(edge.center()), 0);
 
-    // The disabled Target field takes nothing, as it takes no typing.
+    // The disabled Target field takes nothing, as it takes no typing: it offers no editing, and
+    // a value set anyway (the bridge's way for a client that does not ask) changes nothing.
     QAccessibleInterface* target =
         QAccessible::queryAccessibleInterface(dialog->ControlWidget(3341));
     ASSERT_NE(target, nullptr);
-    ASSERT_NE(target->editableTextInterface(), nullptr);
+    EXPECT_EQ(target->editableTextInterface(), nullptr);
     dialog->SetItemText(3341, "/tmp/a.txt");
-    target->editableTextInterface()->replaceText(0, 10, QStringLiteral("/etc/passwd"));
     target->setText(QAccessible::Value, QStringLiteral("/etc/passwd"));
     EXPECT_EQ(dialog->GetItemText(3341, 100), "/tmp/a.txt");
     EXPECT_TRUE(target->state().readOnly);
     EXPECT_FALSE(target->state().editable);
+}
+
+// Editing is offered exactly while the field takes text, so that a write is never reported
+// done where nothing is taken.
+TEST_F(EditInputTest, AFieldOffersEditingOnlyWhileItTakesText) {
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_NE(field, nullptr);
+    const std::pair<const char*, std::function<void(bool)>> ways[] = {
+        {"disabled", [this](bool takes) { edit->setEnabled(takes); }},
+        {"read-only", [this](bool takes) { edit->setReadOnly(!takes); }}};
+    for (const auto& [way, takesText] : ways) {
+        dialog->SetItemText(3342, "kept");
+        takesText(false);
+        EXPECT_EQ(field->editableTextInterface(), nullptr) << way;
+        EXPECT_FALSE(field->state().editable) << way;
+        field->setText(QAccessible::Value, QStringLiteral("1999/12/31"));
+        EXPECT_EQ(dialog->GetItemText(3342, 100), "kept") << way;
+        takesText(true);
+        ASSERT_NE(field->editableTextInterface(), nullptr) << way;
+        field->editableTextInterface()->replaceText(0, 4, QStringLiteral("1999/12/31"));
+        EXPECT_EQ(dialog->GetItemText(3342, 100), "1999/12/31") << way;
+    }
 }
 
 TEST_F(EditInputTest, FilesDroppedOnAnEditGoToTheDialogAndTheEditKeepsItsText) {

@@ -4,7 +4,9 @@
 //   delete DIR ATOM
 //   publish DIR            prints "ready" once it listens ("waiting" first while another copy
 //                          does), then "forward" for every request, until killed
-//   bring-forward DIR      exit code 0 when the running copy came forward, else 1
+//   bring-forward DIR      exit code 0 when the running copy came forward, 1 when none runs,
+//                          3 when it is ending, 4 when it said nothing in time
+//   publish-ending DIR     as publish, but answers that it is ending
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -17,12 +19,12 @@
 
 namespace {
 
-int Publish(const char* dir) {
+int Publish(const char* dir, bool cameForward) {
     zv::qt::RunningCopyChannel channel(dir);
-    const bool listening = channel.Publish([](const std::string& token) {
+    const bool listening = channel.Publish([cameForward](const std::string& token) {
         std::printf("forward %s\n", token.c_str());
         std::fflush(stdout);
-        return true;
+        return cameForward;
     });
     // "waiting" when another copy holds the channel; "ready" once this one listens.
     std::puts(listening ? "ready" : "waiting");
@@ -71,11 +73,21 @@ int main(int argc, char** argv) {
         atoms.Delete(static_cast<zv::Atom>(std::strtoul(argv[3], nullptr, 10)));
         return 0;
     }
-    if (command == "publish") {
-        return Publish(dir);
+    if (command == "publish" || command == "publish-ending") {
+        return Publish(dir, command == "publish");
     }
     if (command == "bring-forward") {
-        return zv::qt::RunningCopyChannel(dir).BringForward(argc >= 4 ? argv[3] : "") ? 0 : 1;
+        using Answer = zv::qt::RunningCopyChannel::Answer;
+        switch (zv::qt::RunningCopyChannel(dir).BringForward(argc >= 4 ? argv[3] : "")) {
+            case Answer::CameForward:
+                return 0;
+            case Answer::None:
+                return 1;
+            case Answer::Ending:
+                return 3;
+            case Answer::Silent:
+                return 4;
+        }
     }
     return 2;
 }

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -24,27 +25,36 @@
 namespace zv::test {
 namespace {
 
-// A socket bound at path; listening or not, it is never accepted from. Closed on destruction,
-// which leaves the file behind as a crashed process would.
+// A socket at path that nothing of the channel's runs: one listening and never accepted from,
+// which leaves the file behind on destruction as a crashed process would; or a connection that
+// waits in a listener's backlog.
 class RawSocket {
   public:
-    RawSocket(const std::filesystem::path& path, bool listening)
-        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    enum class Role { Listening, WaitingClient };
+
+    RawSocket(const std::filesystem::path& path, Role role)
+        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                 (!listening || ::listen(fd_, 4) == 0);
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (role == Role::WaitingClient) {
+            ok_ = ::connect(fd_, generic, sizeof address) == 0;
+        } else {
+            ok_ = ::bind(fd_, generic, sizeof address) == 0 && ::listen(fd_, 4) == 0;
+        }
     }
     ~RawSocket() { ::close(fd_); }
     RawSocket(const RawSocket&) = delete;
     RawSocket& operator=(const RawSocket&) = delete;
-    bool bound() const { return bound_; }
+    bool ok() const { return ok_; }
 
   private:
     int fd_;
-    bool bound_ = false;
+    bool ok_ = false;
 };
+
+using Answer = qt::RunningCopyChannel::Answer;
 
 class RunningCopyChannelTest : public ::testing::Test {
   protected:
@@ -83,7 +93,7 @@ TEST_F(RunningCopyChannelTest, LaterStartBringsPublishedCopyForward) {
 TEST_F(RunningCopyChannelTest, FindsCopyRunningInAnotherProcess) {
     QProcess running;
     StartPublisher(running);
-    EXPECT_TRUE(channel_.BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::CameForward);
     ASSERT_TRUE(running.waitForReadyRead(5000));
     EXPECT_EQ(running.readLine().trimmed(), "forward");
 }
@@ -112,12 +122,12 @@ TEST_F(RunningCopyChannelTest, LiveCopysSocketIsNotTaken) {
     QProcess running;
     StartPublisher(running);
     EXPECT_FALSE(channel_.Publish([](const std::string&) { return true; }));
-    EXPECT_TRUE(channel_.BringForward()) << "the first copy still answers";
+    EXPECT_EQ(channel_.BringForward(), Answer::CameForward) << "the first copy still answers";
 }
 
 TEST_F(RunningCopyChannelTest, NothingListeningGivesFalse) {
-    EXPECT_FALSE(channel_.BringForward());
-    EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::None);
+    EXPECT_EQ(qt::RunningCopyChannel(std::filesystem::path{}).BringForward(), Answer::None);
     EXPECT_FALSE(qt::RunningCopyChannel(std::filesystem::path{}).Publish([](const std::string&) {
         return true;
     }));
@@ -149,9 +159,9 @@ TEST_F(RunningCopyChannelTest, WhatBlocksTheChannelIsTold) {
 }
 
 TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
-    { const RawSocket crashed(channel_.SocketPath(), true); }
+    { const RawSocket crashed(channel_.SocketPath(), RawSocket::Role::Listening); }
     ASSERT_TRUE(std::filesystem::exists(channel_.SocketPath()));
-    EXPECT_FALSE(channel_.BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::None);
 
     int calls = 0;
     ASSERT_TRUE(channel_.Publish([&calls](const std::string&) {
@@ -164,14 +174,46 @@ TEST_F(RunningCopyChannelTest, StaleSocketFileIsReplaced) {
     EXPECT_EQ(calls, 1);
 }
 
-// A listener that never answers (a hung copy) must not hang the new start.
-TEST_F(RunningCopyChannelTest, SilentListenerGivesFalseWithinItsBound) {
-    const RawSocket hung(channel_.SocketPath(), true);
-    ASSERT_TRUE(hung.bound());
+// A listener that never answers (a hung copy) must not hang the new start, nor count as none.
+TEST_F(RunningCopyChannelTest, SilentListenerIsToldApartWithinItsBound) {
+    const RawSocket hung(channel_.SocketPath(), RawSocket::Role::Listening);
+    ASSERT_TRUE(hung.ok());
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(channel_.BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::Silent);
     EXPECT_LT(clock.elapsed(), 10000);
+}
+
+// A running copy stopped when the later start asks: the start is told it is silent, not that
+// none runs, and the stopped copy comes forward once it runs again. Its backlog filled by
+// others' waiting connections makes no difference.
+TEST_F(RunningCopyChannelTest, StoppedCopyIsSilentAndComesForwardWhenContinued) {
+    QProcess running;
+    StartPublisher(running);
+    const auto pid = static_cast<pid_t>(running.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(channel_.BringForward("while-stopped"), Answer::Silent);
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    std::vector<std::unique_ptr<RawSocket>> waiting;
+    while (waiting.size() < 200) {
+        auto client =
+            std::make_unique<RawSocket>(channel_.SocketPath(), RawSocket::Role::WaitingClient);
+        if (!client->ok()) {
+            break;
+        }
+        waiting.push_back(std::move(client));
+    }
+    ASSERT_LT(waiting.size(), 200u) << "the backlog never filled";
+    EXPECT_EQ(channel_.BringForward(), Answer::Silent) << "with its backlog full";
+    waiting.clear();
+
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(running.waitForReadyRead(20000));
+    EXPECT_EQ(running.readLine().trimmed(), "forward while-stopped");
+    EXPECT_EQ(channel_.BringForward(), Answer::CameForward);
 }
 
 TEST_F(RunningCopyChannelTest, OtherRequestsAreIgnored) {
@@ -228,13 +270,14 @@ TEST_F(RunningCopyChannelTest, CopyKeptOffTakesOverFromACrashedCopy) {
 
     ASSERT_TRUE(keptOff.waitForReadyRead(20000));
     EXPECT_EQ(keptOff.readLine().trimmed(), "ready");
-    EXPECT_TRUE(channel_.BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::CameForward);
     ASSERT_TRUE(keptOff.waitForReadyRead(5000));
     EXPECT_EQ(keptOff.readLine().trimmed(), "forward");
 }
 
-// A copy whose main dialog is gone says no, and the later start goes on by itself.
-TEST_F(RunningCopyChannelTest, NoAnswerWhenNothingCameForward) {
+// A copy whose main dialog is gone says that it is ending, to a start in another process and
+// to one in this process.
+TEST_F(RunningCopyChannelTest, EndingCopySaysSo) {
     int calls = 0;
     ASSERT_TRUE(channel_.Publish([&calls](const std::string&) {
         ++calls;
@@ -242,8 +285,16 @@ TEST_F(RunningCopyChannelTest, NoAnswerWhenNothingCameForward) {
     }));
     QProcess later;
     StartHelper(later, HelperArguments("bring-forward", temp_.path()));
-    EXPECT_EQ(FinishWhileServing(later), 1);
+    EXPECT_EQ(FinishWhileServing(later), 3);
     EXPECT_EQ(calls, 1);
+
+    const std::filesystem::path other = temp_.path() / "other";
+    std::filesystem::create_directory(other);
+    QProcess ending;
+    StartHelper(ending, HelperArguments("publish-ending", other));
+    ASSERT_TRUE(ending.waitForReadyRead(20000));
+    ASSERT_EQ(ending.readLine().trimmed(), "ready");
+    EXPECT_EQ(qt::RunningCopyChannel(other).BringForward(), Answer::Ending);
 }
 
 TEST_F(RunningCopyChannelTest, ClosingTheChannelWithdrawsIt) {
@@ -252,7 +303,7 @@ TEST_F(RunningCopyChannelTest, ClosingTheChannelWithdrawsIt) {
         ASSERT_TRUE(running.Publish([](const std::string&) { return true; }));
     }
     EXPECT_FALSE(std::filesystem::exists(channel_.SocketPath()));
-    EXPECT_FALSE(channel_.BringForward());
+    EXPECT_EQ(channel_.BringForward(), Answer::None);
 }
 
 }  // namespace

@@ -44,11 +44,12 @@ TEST_F(WinMainTest, ANormalRunStartsInOrderAndReleasesInReverse) {
     EXPECT_EQ(WinMain(platform), 0);
 
     const std::vector<std::string> order{
-        "GlobalFindAtom",       "SetErrorMode:32768", "LoadLibrary:BWCC.DLL", "SetErrorMode:0",
-        "GlobalAddAtom",        "DialogBox:2001",     "LoadAccelerators:100", "CreateDialog:2003",
-        "SetAcceleratorTarget", "PublishRunningCopy", "2003:Show:Show",       "CreatePopupMenu",
-        "RunMessageLoop",       "2003:Destroy",       "DestroyMenu",          "GlobalDeleteAtom",
-        "FreeLibrary:64"};
+        "GlobalFindAtom",       "SetErrorMode:32768",   "LoadLibrary:BWCC.DLL",
+        "SetErrorMode:0",       "PublishRunningCopy",   "GlobalAddAtom",
+        "DialogBox:2001",       "LoadAccelerators:100", "CreateDialog:2003",
+        "SetAcceleratorTarget", "2003:Show:Show",       "CreatePopupMenu",
+        "RunMessageLoop",       "2003:Destroy",         "DestroyMenu",
+        "WithdrawRunningCopy",  "GlobalDeleteAtom",     "FreeLibrary:64"};
     int previous = -1;
     for (const std::string& step : order) {
         const int at = platform.JournalIndex(step);
@@ -60,14 +61,20 @@ TEST_F(WinMainTest, ANormalRunStartsInOrderAndReleasesInReverse) {
     ASSERT_EQ(platform.acceleratorTargets.size(), 2u);
     EXPECT_EQ(platform.acceleratorTargets[0], platform.LastDialog(ids::kMainDialog));
     EXPECT_EQ(platform.acceleratorTargets[1], nullptr) << "cleared when Exit destroys it";
-    EXPECT_EQ(platform.published, (std::vector<Dialog*>{platform.LastDialog(ids::kMainDialog)}));
+    EXPECT_EQ(platform.published,
+              (std::vector<Dialog*>{nullptr, platform.LastDialog(ids::kMainDialog)}))
+        << "reachable through the intro, then as the main dialog";
     EXPECT_TRUE(SettingsWritten());
     EXPECT_TRUE(platform.boxes.empty());
 }
 
-TEST_F(WinMainTest, ARunningCopyIsBroughtForwardAndNothingElseHappens) {
+// A copy that does not answer in time (stopped, or busy) still runs: the later start must not
+// take its atom for left over and run beside it.
+class RunningCopyFound : public WinMainTest, public ::testing::WithParamInterface<RunningCopy> {};
+
+TEST_P(RunningCopyFound, EndsWithMinusOneAndNothingElseHappens) {
     platform.GlobalAddAtom(kInstanceAtomName);
-    platform.runningCopy = true;
+    platform.runningCopy = GetParam();
     platform.journal.clear();
 
     EXPECT_EQ(WinMain(platform), -1);
@@ -75,6 +82,72 @@ TEST_F(WinMainTest, ARunningCopyIsBroughtForwardAndNothingElseHappens) {
     EXPECT_EQ(platform.journal,
               (std::vector<std::string>{"GlobalFindAtom", "BringRunningCopyForward"}));
     EXPECT_EQ(platform.AtomCount(kInstanceAtomName), 1) << "the running copy's atom stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RunningCopyFound,
+                         ::testing::Values(RunningCopy::BroughtForward, RunningCopy::NotAnswering),
+                         [](const auto& rowInfo) {
+                             return rowInfo.param == RunningCopy::BroughtForward ? "BroughtForward"
+                                                                                 : "NotAnswering";
+                         });
+
+// What a later start learns of copy from the running-copy channel at this moment.
+RunningCopy AsALaterStartFindsIt(const FakeWindowSystem& copy) {
+    if (!copy.Journaled("PublishRunningCopy")) {
+        return RunningCopy::None;
+    }
+    return copy.Journaled("WithdrawRunningCopy") ? RunningCopy::Ending
+                                                 : RunningCopy::BroughtForward;
+}
+
+// A second start at each moment of the first copy's run: the same system-wide atom, and the
+// channel as the first copy has set it up by then.
+TEST_F(WinMainTest, ASecondStartFindsTheFirstCopyFromItsIntroOn) {
+    std::vector<int> laterResults;
+    auto startLater = [this, &laterResults] {
+        FakeWindowSystem later;
+        if (platform.AtomCount(kInstanceAtomName) > 0) {
+            later.GlobalAddAtom(kInstanceAtomName);
+        }
+        later.runningCopy = AsALaterStartFindsIt(platform);
+        later.journal.clear();
+        laterResults.push_back(WinMain(later));
+        EXPECT_FALSE(later.Journaled("GlobalDeleteAtom") &&
+                     later.JournalIndex("GlobalDeleteAtom") < later.JournalIndex("GlobalAddAtom"))
+            << "a later start deleted the first copy's atom";
+    };
+    platform.modalScripts[ids::kIntroDialog] = {[&startLater](SystemDialog& intro) {
+        startLater();
+        intro.Command(ids::kRestampButton);
+    }};
+    platform.loop = [&startLater](FakeWindowSystem& system) {
+        startLater();
+        system.LastDialog(ids::kMainDialog)->Command(ids::kCmdExit, notify::kMenu);
+    };
+
+    EXPECT_EQ(WinMain(platform), 0);
+
+    EXPECT_EQ(laterResults, (std::vector<int>{-1, -1})) << "during the intro, in the loop";
+}
+
+// A copy that is ending deletes its own atom; a start meanwhile goes on beside it with an atom
+// of its own, which outlives the ending copy's delete.
+TEST_F(WinMainTest, AStartWhileTheRunningCopyEndsGoesOnAndLeavesItsAtomToIt) {
+    platform.GlobalAddAtom(kInstanceAtomName);
+    platform.runningCopy = RunningCopy::Ending;
+    platform.journal.clear();
+    ContinueIntro();
+    platform.loop = [](FakeWindowSystem& system) {
+        EXPECT_EQ(system.AtomCount(kInstanceAtomName), 2) << "the ending copy's and its own";
+        system.LastDialog(ids::kMainDialog)->Command(ids::kCmdExit, notify::kMenu);
+    };
+
+    EXPECT_EQ(WinMain(platform), 0);
+
+    const std::vector<std::string> start(platform.journal.begin(), platform.journal.begin() + 3);
+    EXPECT_EQ(start, (std::vector<std::string>{"GlobalFindAtom", "BringRunningCopyForward",
+                                               "SetErrorMode:32768"}));
+    EXPECT_EQ(platform.AtomCount(kInstanceAtomName), 1) << "the ending copy's, for it to delete";
 }
 
 TEST_F(WinMainTest, AStaleAtomIsDeletedOnceAndTheRunGoesOn) {
@@ -132,6 +205,9 @@ TEST_P(EarlyExit, ReleasesTheAtomAndLibraryAndNeverTouchesTheSettings) {
         EXPECT_TRUE(platform.boxes.empty());
     }
     EXPECT_EQ(platform.AtomCount(kInstanceAtomName), 0);
+    EXPECT_LT(platform.JournalIndex("WithdrawRunningCopy"),
+              platform.JournalIndex("GlobalDeleteAtom"))
+        << "later starts are told it ends before its atom goes";
     EXPECT_TRUE(platform.Journaled("FreeLibrary:64"));
     EXPECT_FALSE(platform.Journaled("RunMessageLoop"));
     EXPECT_FALSE(platform.Journaled("CreatePopupMenu"));

@@ -265,7 +265,11 @@ void FakeWindowSystem::PublishRunningCopy(Dialog* dialog) {
     published.push_back(dialog);
 }
 
-bool FakeWindowSystem::BringRunningCopyForward() {
+void FakeWindowSystem::WithdrawRunningCopy() {
+    journal.emplace_back("WithdrawRunningCopy");
+}
+
+RunningCopy FakeWindowSystem::BringRunningCopyForward() {
     journal.emplace_back("BringRunningCopyForward");
     return runningCopy;
 }

@@ -102,7 +102,7 @@ class FakeWindowSystem : public WindowSystem {
     std::deque<int> menuChoices;  // a tracked menu sends the next one to its owner
     std::set<int> missingStrings;
     bool failAccelerators = false;
-    bool runningCopy = false;  // BringRunningCopyForward finds one
+    RunningCopy runningCopy = RunningCopy::None;  // what BringRunningCopyForward finds
     LibraryHandle libraryResult = 0x40;
     bool helpResult = true;
     bool canPlaceWindows = true;                  // false stands for a native Wayland session
@@ -145,7 +145,8 @@ class FakeWindowSystem : public WindowSystem {
     Atom GlobalAddAtom(std::string_view name) override;
     void GlobalDeleteAtom(Atom atom) override;
     void PublishRunningCopy(Dialog* dialog) override;
-    bool BringRunningCopyForward() override;
+    void WithdrawRunningCopy() override;
+    RunningCopy BringRunningCopyForward() override;
     unsigned SetErrorMode(unsigned mode) override;
     LibraryHandle LoadLibrary(std::string_view fileName) override;
     void FreeLibrary(LibraryHandle library) override;

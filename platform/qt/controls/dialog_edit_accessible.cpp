@@ -12,19 +12,25 @@ DialogEdit* DialogEditAccessible::Edit() const {
     return static_cast<DialogEdit*>(widget());
 }
 
+bool DialogEditAccessible::TakesText() const {
+    return Edit()->isEnabled() && !Edit()->isReadOnly();
+}
+
+// A field that takes no text offers no editing, so that an assistive technology asking to write
+// into it is told that it cannot instead of hearing of a write that never happened.
 void* DialogEditAccessible::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::TextInterface) {
         return static_cast<QAccessibleTextInterface*>(this);
     }
     if (type == QAccessible::EditableTextInterface) {
-        return static_cast<QAccessibleEditableTextInterface*>(this);
+        return TakesText() ? static_cast<QAccessibleEditableTextInterface*>(this) : nullptr;
     }
     return QAccessibleWidget::interface_cast(type);
 }
 
 QAccessible::State DialogEditAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
-    const bool takesText = Edit()->isEnabled() && !Edit()->isReadOnly();
+    const bool takesText = TakesText();
     state.editable = takesText;
     state.readOnly = !takesText;
     state.selectableText = true;

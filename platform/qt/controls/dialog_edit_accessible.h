@@ -8,8 +8,8 @@ namespace zv::qt {
 class DialogEdit;
 
 // Text an assistive technology inserts, replaces, deletes or sets comes in the way a paste does,
-// under the edit's upper case and typing limit, and never into a disabled or read-only edit;
-// reading, the cursor and the selection are the edit's own.
+// under the edit's upper case and typing limit; a disabled or read-only edit offers no editable
+// text and takes no value. Reading, the cursor and the selection are the edit's own.
 class DialogEditAccessible : public QAccessibleWidget,
                              public QAccessibleTextInterface,
                              public QAccessibleEditableTextInterface {
@@ -41,6 +41,7 @@ class DialogEditAccessible : public QAccessibleWidget,
 
   private:
     DialogEdit* Edit() const;
+    bool TakesText() const;
 };
 
 }  // namespace zv::qt

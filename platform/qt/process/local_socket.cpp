@@ -111,6 +111,9 @@ SocketFd ConnectTo(const std::filesystem::path& path, std::chrono::milliseconds 
         result = ::connect(fd.Get(), Generic(*address), sizeof *address);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
+        const int error = errno;
+        fd.Close();
+        errno = error;
         return {};
     }
     return fd;
@@ -149,7 +152,10 @@ bool SendAll(int fd, std::string_view bytes, Deadline deadline) {
     return true;
 }
 
-std::string ReceiveLine(int fd, std::size_t maxBytes, Deadline deadline) {
+std::string ReceiveLine(int fd, std::size_t maxBytes, Deadline deadline, bool* timedOut) {
+    if (timedOut != nullptr) {
+        *timedOut = false;
+    }
     std::string line;
     char buffer[256];
     for (;;) {
@@ -169,9 +175,13 @@ std::string ReceiveLine(int fd, std::size_t maxBytes, Deadline deadline) {
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-            AwaitReady(fd, POLLIN, deadline)) {
-            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (AwaitReady(fd, POLLIN, deadline)) {
+                continue;
+            }
+            if (timedOut != nullptr) {
+                *timedOut = true;
+            }
         }
         return {};
     }

@@ -36,7 +36,7 @@ using Deadline = std::chrono::steady_clock::time_point;
 SocketFd ListenAt(const std::filesystem::path& path);
 
 // A connection to whoever listens at path, waiting at most wait for room in its backlog; none
-// when nothing listens there.
+// when nothing listens there, with errno EAGAIN when a listener's backlog stayed full.
 SocketFd ConnectTo(const std::filesystem::path& path, std::chrono::milliseconds wait);
 
 // Whether a connection at path would be taken: a socket file that refuses one is what a crashed
@@ -47,7 +47,7 @@ bool SomeoneListens(const std::filesystem::path& path);
 bool SendAll(int fd, std::string_view bytes, Deadline deadline);
 
 // One line, newline included, read by the deadline; empty when none comes, the peer hangs up
-// first or more than maxBytes arrive without one.
-std::string ReceiveLine(int fd, std::size_t maxBytes, Deadline deadline);
+// first or more than maxBytes arrive without one. timedOut, when given, tells the first case.
+std::string ReceiveLine(int fd, std::size_t maxBytes, Deadline deadline, bool* timedOut = nullptr);
 
 }  // namespace zv::qt

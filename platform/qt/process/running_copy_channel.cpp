@@ -27,12 +27,13 @@ namespace {
 constexpr auto kWait = std::chrono::milliseconds(1000);
 // How often a copy kept off the channel by another one looks whether it is free yet.
 constexpr int kRetryMs = 1000;
-// The running copy may be busy for a moment (a message box, a directory run); an answer that is
-// late makes the new start take it for gone, so it gets a little longer than the connect.
+// The running copy may be busy for a moment (a directory run); a later start waits this long
+// for its answer, then ends without one rather than start a second copy.
 constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
 constexpr char kRequest[] = "zarvelin come-forward 1";
 constexpr std::size_t kMaxLine = sizeof kRequest + RunningCopyChannel::kMaxTokenBytes + 1;
 constexpr std::string_view kAnswer = "zarvelin came-forward\n";
+constexpr std::string_view kEndingAnswer = "zarvelin ending\n";
 
 // What stands in the way of a socket at path, for the one line that says the guard is off.
 std::string WhyNotListening(const std::filesystem::path& socket, int error) {
@@ -47,7 +48,8 @@ std::string WhyNotListening(const std::filesystem::path& socket, int error) {
 // more than a request's line, and answered once its line is in.
 class Request : public QObject {
   public:
-    using Handler = std::function<bool(const std::string& line)>;
+    // The answer to send, or nothing to hang up without one.
+    using Handler = std::function<std::optional<std::string_view>(const std::string& line)>;
 
     Request(SocketFd connection, Handler handler, QObject* parent)
         : QObject(parent),
@@ -86,8 +88,8 @@ class Request : public QObject {
             return;
         }
         const std::string line = received_.substr(0, end + 1);
-        if (handler_(line)) {
-            SendAll(connection_.Get(), kAnswer, std::chrono::steady_clock::now() + kWait);
+        if (const std::optional<std::string_view> answer = handler_(line)) {
+            SendAll(connection_.Get(), *answer, std::chrono::steady_clock::now() + kWait);
         }
         Finish();
     }
@@ -232,20 +234,27 @@ void RunningCopyChannel::AcceptPending() {
 void RunningCopyChannel::Serve(SocketFd connection) {
     new Request(
         std::move(connection),
-        [this](const std::string& line) {
+        [this](const std::string& line) -> std::optional<std::string_view> {
             const std::optional<std::string> token = TokenOfRequest(line);
-            return token && bringForward_ && bringForward_(*token);
+            if (!token || !bringForward_) {
+                return std::nullopt;
+            }
+            return bringForward_(*token) ? kAnswer : kEndingAnswer;
         },
         connections_.get());
 }
 
-bool RunningCopyChannel::BringForward(std::string_view startupToken) {
+RunningCopyChannel::Answer RunningCopyChannel::BringForward(std::string_view startupToken) {
     if (dir_.empty()) {
-        return false;
+        return Answer::None;
     }
     const SocketFd client = ConnectTo(SocketPath(), kWait);
-    if (!client.Valid() || !PeerIsSameUser(client.Get())) {
-        return false;
+    if (!client.Valid()) {
+        // A backlog that stays full is a listener that takes no connections now, not none.
+        return errno == EAGAIN ? Answer::Silent : Answer::None;
+    }
+    if (!PeerIsSameUser(client.Get())) {
+        return Answer::None;
     }
     std::string request(kRequest);
     if (IsSendableToken(startupToken)) {
@@ -254,8 +263,19 @@ bool RunningCopyChannel::BringForward(std::string_view startupToken) {
     }
     request += '\n';
     const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
-    return SendAll(client.Get(), request, deadline) &&
-           ReceiveLine(client.Get(), kMaxLine, deadline) == kAnswer;
+    if (!SendAll(client.Get(), request, deadline)) {
+        return errno == EAGAIN ? Answer::Silent : Answer::None;
+    }
+    bool timedOut = false;
+    const std::string answer = ReceiveLine(client.Get(), kMaxLine, deadline, &timedOut);
+    if (answer == kAnswer) {
+        return Answer::CameForward;
+    }
+    if (answer == kEndingAnswer) {
+        return Answer::Ending;
+    }
+    // Silence is a live copy that is stopped or busy: it reads the request when it runs again.
+    return timedOut ? Answer::Silent : Answer::None;
 }
 
 }  // namespace zv::qt

@@ -29,15 +29,22 @@ class RunningCopyChannel {
     RunningCopyChannel& operator=(const RunningCopyChannel&) = delete;
 
     // Listens for later starts; each request calls bringForward on this thread (from the event
-    // loop), and answers when it says the copy came forward. A socket file left by a crashed
-    // copy is replaced. While another live copy holds the channel, false is returned and the
-    // channel is tried again from the event loop until it is free, so that every copy that
-    // published can be found once the others are gone. Publishing again replaces the callback.
+    // loop), and answers that the copy came forward, or, when it says false, that it is ending. A
+    // socket file left by a crashed copy is replaced. While another live copy holds the channel,
+    // false is returned and the channel is tried again from the event loop until it is free, so
+    // that every copy that published can be found once the others are gone. Publishing again
+    // replaces the callback.
     bool Publish(BringForwardRequest bringForward);
     bool Listening() const;
-    // True only when a running copy answered that it came forward; false promptly when nothing
-    // listens. A token that is not a plain printable word of at most kMaxTokenBytes is not sent.
-    bool BringForward(std::string_view startupToken = {});
+    enum class Answer {
+        None,         // nothing listens (promptly), or it hung up without an answer
+        CameForward,  // the running copy came forward
+        Ending,       // the running copy is ending
+        Silent,       // a listener took the request, or could not take it, and said nothing in time
+    };
+    // Asks whoever listens to come forward, waiting a bounded time. A token that is not a plain
+    // printable word of at most kMaxTokenBytes is not sent.
+    Answer BringForward(std::string_view startupToken = {});
     static constexpr std::size_t kMaxTokenBytes = 200;
     static bool IsSendableToken(std::string_view token);
 
