@@ -58,7 +58,8 @@ std::string FileSystemUnavailable(const std::string& type) {
         }
     }
     return "this kernel has no " + type +
-           " driver; CTest runs the suite inside user-mode Linux (tests/uml/uml_run.sh)";
+           " driver; CTest runs the suite inside user-mode Linux (tests/uml/uml_run.sh) or a "
+           "virtual machine (tests/vm/vm_run.sh)";
 }
 
 LoopMount::LoopMount(const std::string& type, const std::string& image,
