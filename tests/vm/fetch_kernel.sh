@@ -9,8 +9,15 @@ dest=${1:?usage: fetch_kernel.sh DIR}
 PATH=$PATH:/usr/sbin:/sbin
 fail() { echo "fetch_kernel.sh: $*" >&2; exit 1; }
 
-package=$(apt-cache depends linux-image-amd64 2>/dev/null |
-          sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1)
+kernel_package() {
+    apt-cache depends linux-image-amd64 2>/dev/null |
+        sed -n 's/^ *Depends: \(linux-image-[0-9][^ ]*-amd64\)$/\1/p' | head -n 1
+}
+package=$(kernel_package)
+# A machine whose packages were all there when it was set up may never have read apt's lists.
+if [ -z "$package" ] && [ "$(id -u)" = 0 ]; then
+    apt-get update -q >/dev/null && package=$(kernel_package)
+fi
 [ -n "$package" ] || fail "apt knows no linux-image-amd64 (run apt-get update)"
 version=$(apt-cache policy "$package" | sed -n 's/^ *Candidate: //p')
 [ -n "$version" ] && [ "$version" != "(none)" ] || fail "apt offers no $package"

@@ -85,7 +85,7 @@ if [ -z "$accel" ]; then
     fi
 fi
 started=$(date +%s.%N)
-qemu-system-x86_64 -nodefaults -no-user-config -accel "$accel" -cpu max -smp 2 -m 1024 \
+qemu-system-x86_64 -nodefaults -no-user-config -accel "$accel" -cpu max -smp 1 -m 1024 \
     -kernel "$kernel/vmlinuz" -initrd "$work/initramfs.cpio" \
     -append "console=ttyS0 quiet panic=-1 zv_work=$work zv_stage=$here/vm_guest.sh" \
     -virtfs local,path=/,mount_tag=zvroot,security_model=none,readonly=on,multidevs=remap \
