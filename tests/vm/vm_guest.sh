@@ -5,7 +5,7 @@ export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 work=${zv_work:?}
 unset zv_work zv_stage
 while IFS= read -r line; do export "$line"; done <"$work/env"
-export TMPDIR=/tmp HOME=/tmp
+export TMPDIR=/dev/shm HOME=/dev/shm
 cut -d' ' -f1 /proc/uptime >"$work/started"
 set --
 while IFS= read -r arg; do set -- "$@" "$arg"; done <"$work/argv"

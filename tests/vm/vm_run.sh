@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs a test program inside a QEMU virtual machine on Debian's own kernel (fetch_kernel.sh
 # brings it into the build tree), for drivers that neither this machine's kernel nor user-mode
-# Linux offers. The guest's root is this machine's, shared read-only over 9p; /tmp is the guest's
-# own memory. Usage:
+# Linux offers. The guest's root is this machine's, shared read-only over 9p; it writes in its
+# own memory (TMPDIR is /dev/shm). Usage:
 #   vm_run.sh --kernel DIR [--need MODULE]... [--tool NAME]... [--] PROGRAM [ARGUMENT]...
 # Each --need names a module the guest loads before the program starts, with what it depends on;
 # each --tool a program the test calls. Exit code: the program's, or 77 (a skip) when QEMU, the
@@ -112,7 +112,10 @@ guest=
 if [ ! -f "$work/started" ]; then
     cat "$work/qemu.log"
     tail -n 30 "$work/console"
-    skip "the virtual machine cannot run here"
+    # Only a machine that never came to its first process is one that cannot run here.
+    grep -q '^zv-guest: booted' "$work/console" || skip "the virtual machine cannot run here"
+    echo "the guest booted but never started the program" >&2
+    exit 1
 fi
 awk -v from="$started" -v to="$(date +%s.%N)" -v boot="$(cat "$work/started")" \
     -v accel="$accel" 'BEGIN { printf "vm_run.sh (%s): the program started %.2f s after the kernel, the guest ran %.2f s\n", accel, boot, to - from }'
