@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -22,15 +21,6 @@ namespace zv::test {
 namespace {
 
 using namespace dos_bit;
-
-// In one read: the guest's emulated processor makes a loop per byte dear.
-std::string ImageBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
 
 bool SameInstant(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;

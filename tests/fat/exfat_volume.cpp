@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -34,15 +33,6 @@ void PutLe(std::string& bytes, std::size_t at, int size, std::uint32_t value) {
     for (int i = 0; i < size; ++i) {
         bytes.at(at + i) = static_cast<char>(value >> (8 * i));
     }
-}
-
-// In one read: the guest's emulated processor makes a loop per byte dear.
-std::string ReadImage(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
 }
 
 // A file's entry set in the root directory: where each of its entries lies in the image.
@@ -184,7 +174,7 @@ std::map<std::string, ExFatEntry> ExFatVolume::Entries() const {
         mount_->Sync();
     }
     std::map<std::string, ExFatEntry> entries;
-    for (const auto& [name, set] : ReadRoot(ReadImage(image_))) {
+    for (const auto& [name, set] : ReadRoot(ImageBytes(image_))) {
         entries[name] = set.entry;
     }
     return entries;
@@ -192,7 +182,7 @@ std::map<std::string, ExFatEntry> ExFatVolume::Entries() const {
 
 void ExFatVolume::WriteEntries(const std::map<std::string, ExFatEntry>& entries) {
     mount_.reset();
-    std::string image = ReadImage(image_);
+    std::string image = ImageBytes(image_);
     const auto files = ReadRoot(image);
     std::vector<std::size_t> changed;
     for (const auto& [name, entry] : entries) {

@@ -47,19 +47,12 @@ done
 # The guest shares this folder read-write for its test state; everything else it makes stays in
 # its own memory.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zv-vm-XXXXXX") || exit 1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../uml/guest_process.sh"
 guest=
-cleanup() {
-    if [ -n "$guest" ] && kill -0 "$guest" 2>/dev/null; then
-        kill -TERM "$guest" 2>/dev/null
-        sleep 1
-        kill -KILL "$guest" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap guest_cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-here=$(cd "$(dirname "$0")" && pwd)
 initramfs=$work/initramfs
 mkdir -p "$initramfs/bin" "$initramfs/modules" "$initramfs/proc" "$initramfs/dev" "$initramfs/root"
 cp "$busybox" "$initramfs/bin/busybox"
@@ -93,21 +86,8 @@ qemu-system-x86_64 -nodefaults -no-user-config -accel "$accel" -cpu max -smp 1 -
     -display none -monitor none -serial "file:$work/console" -no-reboot \
     </dev/null >"$work/qemu.log" 2>&1 &
 guest=$!
-# Bounded: a hung guest is ended by its pid. The watchdog holds no output open and ends its
-# own sleep when it is ended.
-limit=${ZV_VM_TIMEOUT:-300}
-(
-    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-    sleep "$limit" &
-    sleeper=$!
-    wait "$sleeper" && : >"$work/timed-out" && kill -TERM "$guest"
-) </dev/null >/dev/null 2>&1 &
-watchdog=$!
-wait "$guest" 2>/dev/null
-kill -TERM "$watchdog" 2>/dev/null
-wait "$watchdog" 2>/dev/null
-guest=
-[ ! -f "$work/timed-out" ] || echo "the guest did not finish within $limit s" >&2
+# Bounded: a hung guest is ended by its pid.
+guest_wait "${ZV_VM_TIMEOUT:-300}"
 [ ! -f "$work/output" ] || cat "$work/output"
 if [ ! -f "$work/started" ]; then
     cat "$work/qemu.log"
