@@ -16,7 +16,6 @@ while [ $# -gt 0 ]; do
         --kernel) kernel=$2; shift 2 ;;
         --need) modules="$modules $2"; shift 2 ;;
         --tool) tools="$tools $2"; shift 2 ;;
-        --sanitized) shift ;;  # the guest's address space is a whole machine's
         --) shift; break ;;
         *) break ;;
     esac
@@ -57,9 +56,18 @@ initramfs=$work/initramfs
 mkdir -p "$initramfs/bin" "$initramfs/modules" "$initramfs/proc" "$initramfs/dev" "$initramfs/root"
 cp "$busybox" "$initramfs/bin/busybox"
 cp "$here/vm_init.sh" "$initramfs/init"
+# Unpacked here: the initramfs's insmod takes a module as it is.
 for file in $order; do
-    cp "$file" "$initramfs/modules/"
-    basename "$file" >>"$initramfs/modules/order"
+    name=$(basename "$file")
+    case $file in
+        *.xz) unpack="xz -dc" ;;
+        *.zst) unpack="zstd -dc" ;;
+        *.gz) unpack="gzip -dc" ;;
+        *) unpack="cat" ;;
+    esac
+    name=${name%.xz} name=${name%.zst} name=${name%.gz}
+    $unpack "$file" >"$initramfs/modules/$name" || skip "cannot unpack $file ($unpack)"
+    echo "$name" >>"$initramfs/modules/order"
 done
 (cd "$initramfs" && find . | cpio -o -H newc --quiet) >"$work/initramfs.cpio" || exit 1
 rm -rf "$initramfs"
