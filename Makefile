@@ -6,7 +6,7 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              libgtest-dev libgmock-dev googletest libbenchmark-dev \
              xvfb openbox xdotool x11-utils x11-xserver-utils libx11-dev libxfixes-dev xclip \
              imagemagick librsvg2-bin fonts-dejavu-core clang-format clang-tidy python3 \
-             ntfs-3g attr \
+             ntfs-3g attr qemu-system-x86 exfatprogs busybox-static cpio \
              user-mode-linux kmod iproute2 mtools dosfstools samba samba-common-bin e2fsprogs \
              dpkg-dev debhelper fakeroot file groff-base desktop-file-utils appstream lintian \
              git tzdata \

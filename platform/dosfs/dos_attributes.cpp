@@ -20,16 +20,21 @@ bool MeansNoSetting(int osError) {
     return osError == ENOTSUP || osError == ENOSYS;
 }
 
-FsResult<bool> ClearFat(int fd, const KernelCalls& kernel) {
+// A failure to read the bits: none offered, or a failure.
+FsResult<DosBits> Unread(int error) {
+    return {DosBits::NotOffered, MeansNoAttributes(error) ? FsStatus{} : FromErrno(error)};
+}
+
+FsResult<DosBits> ClearFat(int fd, const KernelCalls& kernel) {
     std::uint32_t attributes = 0;
     if (const int error = kernel.GetFatAttributes(fd, attributes); error != 0) {
-        return {false, MeansNoAttributes(error) ? FsStatus{} : FromErrno(error)};
+        return Unread(error);
     }
     if ((attributes & dos::kClearedByRestamp) == 0) {
-        return {false, {}};
+        return {DosBits::Unchanged, {}};
     }
     const int error = kernel.SetFatAttributes(fd, attributes & ~dos::kClearedByRestamp);
-    return {error == 0, FromErrno(error)};
+    return {error == 0 ? DosBits::Cleared : DosBits::Unchanged, FromErrno(error)};
 }
 
 std::uint32_t FromBigEndian(const XattrWord& bytes) {
@@ -62,14 +67,14 @@ struct WordFormat {
     bool normalForNone;
 };
 
-FsResult<bool> ClearWord(int fd, const WordFormat& format, const KernelCalls& kernel) {
+FsResult<DosBits> ClearWord(int fd, const WordFormat& format, const KernelCalls& kernel) {
     XattrWord bytes{};
     if (const int error = kernel.GetXattrWord(fd, format.name, bytes); error != 0) {
-        return {false, MeansNoAttributes(error) ? FsStatus{} : FromErrno(error)};
+        return Unread(error);
     }
     const std::uint32_t word = format.bigEndian ? FromBigEndian(bytes) : FromMachineOrder(bytes);
     if ((word & dos::kClearedByRestamp) == 0) {
-        return {false, {}};
+        return {DosBits::Unchanged, {}};
     }
     std::uint32_t cleared = word & ~dos::kClearedByRestamp;
     if (cleared == 0 && format.normalForNone) {
@@ -77,12 +82,16 @@ FsResult<bool> ClearWord(int fd, const WordFormat& format, const KernelCalls& ke
     }
     const XattrWord written = format.bigEndian ? ToBigEndian(cleared) : ToMachineOrder(cleared);
     const int error = kernel.SetXattrWord(fd, format.name, written);
-    return {error == 0, MeansNoSetting(error) ? FsStatus{} : FromErrno(error)};
+    if (error == 0) {
+        return {DosBits::Cleared, {}};
+    }
+    return MeansNoSetting(error) ? FsResult<DosBits>{DosBits::NotOffered, {}}
+                                 : FsResult<DosBits>{DosBits::Unchanged, FromErrno(error)};
 }
 
 }  // namespace
 
-FsResult<bool> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel) {
+FsResult<DosBits> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel) {
     switch (kind) {
         case FsKind::Fat:
         case FsKind::ExFat:
@@ -94,7 +103,7 @@ FsResult<bool> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel
         case FsKind::SmbLegacy:
             return ClearWord(fd, {kCifsAttributeName, false, true}, kernel);
         default:
-            return {false, {}};
+            return {DosBits::NotOffered, {}};
     }
 }
 

@@ -26,10 +26,17 @@ inline constexpr const char* kNtfsAttributeName = "system.ntfs_attrib_be";
 inline constexpr const char* kSmbAttributeName = "user.smb3.dosattrib";
 inline constexpr const char* kCifsAttributeName = "user.cifs.dosattrib";
 
+// What clearing the four bits came to.
+enum class DosBits {
+    NotOffered,  // the file system offers no attributes for the file, or no way to set them
+    Unchanged,   // none of the four was set
+    Cleared,
+};
+
 // Clears the four bits of the open file fd on a file system of kind, leaving every other bit as
-// it was, and writes only when one of the four is set. True when something was written. A file
-// system that turns out to offer nothing for the file, or no way to set the bits, leaves it as
-// it is; any other failure to clear what is set is a failure.
-FsResult<bool> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel);
+// it was, and writes only when one of the four is set. A file system that turns out to offer
+// nothing for the file, or no way to set the bits, leaves it as it is; any other failure to clear
+// what is set is a failure.
+FsResult<DosBits> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel);
 
 }  // namespace zv::dosfs

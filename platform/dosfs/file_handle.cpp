@@ -195,40 +195,53 @@ FsStatus FileHandle::ReadStatus() {
     return {};
 }
 
-FsStatus FileHandle::ClearDosBits() {
+FsResult<DosBits> FileHandle::ClearDosBits() {
     const FsKind kind = fsKind();
     if (kind == FsKind::Plain) {
-        return {};
+        return {DosBits::NotOffered, {}};
     }
     const FsResult<int> fd = Opened();
     if (!fd.ok()) {
-        return fd.status;
+        return {DosBits::NotOffered, fd.status};
     }
-    const FsResult<bool> cleared = ClearDosAttributes(fd.value, kind, *kernel_);
-    if (!cleared.ok() || !cleared.value) {
-        return cleared.status;
+    const FsResult<DosBits> cleared = ClearDosAttributes(fd.value, kind, *kernel_);
+    if (!cleared.ok() || cleared.value != DosBits::Cleared) {
+        return cleared;
     }
     // A driver may turn a cleared read-only bit into write bits of the mode.
     if (FsStatus status = ReadStatus(); !status.ok()) {
-        return status;
+        return {DosBits::Cleared, status};
     }
     stamp_ = Pack(status_.st_mtim);
-    return {};
+    return cleared;
 }
 
 FsStatus FileHandle::ClearAttributes() {
-    if (FsStatus status = ClearDosBits(); !status.ok()) {
-        return status;
+    const FsResult<DosBits> dosBits = ClearDosBits();
+    if (!dosBits.ok()) {
+        return dosBits.status;
     }
     if ((status_.st_mode & S_IWUSR) != 0) {
         return {};  // a needless chmod could drop the setgid bit
+    }
+    // exFAT keeps read-only in the file's entry beside the mode. A driver without the attribute
+    // calls (Linux 6.1) shows it as the missing write bit and takes a chmod that adds it, but
+    // writes the entry with the bit still set: the volume mounted again shows the file read-only.
+    if (fsKind() == FsKind::ExFat && dosBits.value == DosBits::NotOffered) {
+        return Fail(FsError::AccessDenied, ENOTTY);
     }
     const mode_t mode = (status_.st_mode & 07777) | S_IWUSR;
     if (FsStatus status = ThroughPin([&](int fd) { return kernel_->SetMode(fd, mode); });
         !status.ok()) {
         return status;
     }
-    status_.st_mode = (status_.st_mode & ~07777) | mode;
+    // vfat and exFAT drop a mode their masks do not allow, and answer success.
+    if (FsStatus status = ReadStatus(); !status.ok()) {
+        return status;
+    }
+    if ((status_.st_mode & S_IWUSR) == 0) {
+        return Fail(FsError::AccessDenied, EPERM);
+    }
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_time.h"
 #include "platform/dosfs/fs_kind.h"
 #include "platform/dosfs/fs_result.h"
@@ -50,7 +51,8 @@ class FileHandle {
 
     // Leaves the file without read-only, hidden, system and archive where the file system can
     // say so: the DOS attributes on FAT, exFAT, NTFS and SMB, then the owner's write bit. Changes
-    // only what is set.
+    // only what is set. A write bit that does not stay (a mask of vfat or exFAT), or one that
+    // would not reach the volume (exFAT without the attribute calls), is a failure.
     FsStatus ClearAttributes();
     // The stamp as the file had it when its status was last read: at its opening, or after a
     // change of its attributes or stamp.
@@ -74,7 +76,7 @@ class FileHandle {
     FsStatus CheckReadable(uid_t user);
     FsResult<int> Opened();
     FsStatus ReadStatus();
-    FsStatus ClearDosBits();
+    FsResult<DosBits> ClearDosBits();
     template <class Call>
     FsStatus ThroughPin(const Call& call);
     FsStatus WriteTimes(const timespec& instant);

@@ -20,6 +20,7 @@
 namespace zv::test {
 namespace {
 
+using dosfs::DosBits;
 using dosfs::FileHandle;
 using dosfs::FsError;
 using dosfs::FsKind;
@@ -118,7 +119,10 @@ TEST_P(ClearTest, OnlyTheFourBitsAreClearedAndOnlyWhenOneIsSet) {
     const OpenFile file;
     const auto cleared = dosfs::ClearDosAttributes(file.fd(), row.kind, kernel);
     ASSERT_TRUE(cleared.ok());
-    EXPECT_EQ(cleared.value, row.written.has_value() || row.fatWritten.has_value());
+    const DosBits expected = row.kind == FsKind::Plain       ? DosBits::NotOffered
+                             : row.written || row.fatWritten ? DosBits::Cleared
+                                                             : DosBits::Unchanged;
+    EXPECT_EQ(cleared.value, expected);
     if (row.written) {
         ASSERT_EQ(kernel.wordsSet.size(), 1u);
         EXPECT_EQ(kernel.wordsSet[0].first, row.wordName);
@@ -198,7 +202,12 @@ TEST_P(ClearFailureTest, FailuresToReadOrClearAreReported) {
     const OpenFile file;
     const auto cleared = dosfs::ClearDosAttributes(file.fd(), row.kind, kernel);
     EXPECT_EQ(cleared.status.error, row.expected);
-    EXPECT_FALSE(cleared.value);
+    // A call that is not there is no failure: the bits are not offered.
+    if (row.expected == FsError::None) {
+        EXPECT_EQ(cleared.value, DosBits::NotOffered);
+    } else {
+        EXPECT_NE(cleared.value, DosBits::Cleared);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -154,6 +154,44 @@ TEST(FileHandle, FatIoctlFailuresAreReported) {
     }
 }
 
+// exFAT keeps read-only in the file's entry beside the mode: a driver without the attribute calls
+// takes the write bit only until the volume is mounted again. A driver whose mask drops the mode
+// answers the chmod with success and leaves the file as it was.
+TEST(FileHandle, AWriteBitThatWouldNotStayIsAFailure) {
+    struct Row {
+        const char* name;
+        long type;
+        int getError;  // of the attribute calls
+        bool dropsModes;
+        mode_t before;
+        FsError expected;
+        mode_t after;
+        int modeWrites;
+    };
+    const Row rows[] = {
+        {"exfatWithoutCalls", kExfat, ENOTTY, false, 0444, FsError::AccessDenied, 0444, 0},
+        {"exfatWithoutCallsWritable", kExfat, ENOTTY, false, 0644, FsError::None, 0644, 0},
+        {"exfatWithCalls", kExfat, 0, false, 0444, FsError::None, 0644, 1},
+        {"fatMaskDropsTheMode", kVfat, 0, true, 0444, FsError::AccessDenied, 0444, 1},
+        {"plainDropsTheMode", kExt4, ENOTTY, true, 0444, FsError::AccessDenied, 0444, 1},
+    };
+    const TempDir dir;
+    const std::string path = dir / "file";
+    for (const Row& row : rows) {
+        WriteFile(path);
+        ::chmod(path.c_str(), row.before);
+        ScriptedKernel kernel;
+        kernel.type = row.type;
+        kernel.getError = row.getError;
+        kernel.attributes = dosfs::dos::kReadOnly | dosfs::dos::kArchive;
+        kernel.dropModes = row.dropsModes;
+        EXPECT_EQ(dosfs::SetNormalAttributes(path, kernel).error, row.expected) << row.name;
+        EXPECT_EQ(Mode(path), row.after) << row.name;
+        EXPECT_EQ(kernel.modeWrites, row.modeWrites) << row.name;
+        ::unlink(path.c_str());
+    }
+}
+
 TEST(FileHandle, StampIsWrittenAndReadBack) {
     const ScopedTimeZone utc("UTC");
     const TempDir dir;

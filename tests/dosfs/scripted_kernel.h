@@ -45,6 +45,7 @@ class ScriptedKernel : public dosfs::KernelCalls {
     mutable int timeWrites = 0;
     bool modesThroughPin = true;  // false: a kernel before fchmodat2, which takes an open file only
     mutable int modeWrites = 0;
+    bool dropModes = false;  // a driver whose mask drops the mode, answering success
 
     int FileSystemType(int, long& out) const override {
         ++typeQueries;
@@ -85,6 +86,9 @@ class ScriptedKernel : public dosfs::KernelCalls {
     }
     int SetMode(int fd, mode_t mode) const override {
         ++modeWrites;
+        if (dropModes) {
+            return 0;
+        }
         if (modesThroughPin) {
             return dosfs::SystemKernelCalls().SetMode(fd, mode);
         }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,15 +20,6 @@ namespace zv::test {
 namespace {
 
 using namespace dos_bit;
-
-// In one read: the guest's system calls are dear.
-std::string ImageBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
 
 class FatRestampTest : public ::testing::Test {
   protected:

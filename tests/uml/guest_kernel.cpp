@@ -49,6 +49,17 @@ void MakeFileSystemImage(const std::string& image, off_t size, std::vector<std::
     }
 }
 
+std::string ImageBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
 std::string FileSystemUnavailable(const std::string& type) {
     std::ifstream list("/proc/filesystems");
     for (std::string line; std::getline(list, line);) {
@@ -58,7 +69,8 @@ std::string FileSystemUnavailable(const std::string& type) {
         }
     }
     return "this kernel has no " + type +
-           " driver; CTest runs the suite inside user-mode Linux (tests/uml/uml_run.sh)";
+           " driver; CTest runs the suite inside user-mode Linux (tests/uml/uml_run.sh) or a "
+           "virtual machine (tests/vm/vm_run.sh)";
 }
 
 LoopMount::LoopMount(const std::string& type, const std::string& image,

@@ -1,5 +1,5 @@
-// What the FAT and SMB suites need of the user-mode guest they run in: the file systems its
-// kernel offers, and images mounted through its loop devices.
+// What the FAT, exFAT and SMB suites need of the guest they run in (user-mode Linux or a virtual
+// machine): the file systems its kernel offers, and images mounted through its loop devices.
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +31,10 @@ std::vector<NamedWord> EveryCombination();
 // Makes image, size bytes of holes, and runs mkfs (the tool and its options) on it. Throws on
 // failure.
 void MakeFileSystemImage(const std::string& image, off_t size, std::vector<std::string> mkfs);
+
+// The whole of an image file, in one read: a guest's emulated processor makes a loop per byte
+// dear. Empty when it cannot be read.
+std::string ImageBytes(const std::string& path);
 
 // Why a file system of type cannot be mounted here, empty when it can: outside the guest (this
 // machine's kernel lacks the driver) or without root.

@@ -39,17 +39,11 @@ done
 
 # The guest shares this machine's root: everything it makes stays in this folder.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zv-uml-XXXXXX") || exit 1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/guest_process.sh"
 guest=
-cleanup() {
-    if [ -n "$guest" ] && kill -0 "$guest" 2>/dev/null; then
-        kill -TERM "$guest" 2>/dev/null
-        sleep 1
-        kill -KILL "$guest" 2>/dev/null
-    fi
-    # A guest that died with a volume mounted leaves nothing mounted here: its mounts were its own.
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# A guest that died with a volume mounted leaves nothing mounted here: its mounts were its own.
+trap guest_cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 mkdir "$work/root" "$work/root/lib" "$work/tmp"
@@ -68,25 +62,11 @@ env | grep -E '^(TZ|LANG|LC_[A-Z]+|GTEST_[A-Z_]+|ASAN_OPTIONS|UBSAN_OPTIONS)=' >
 
 # The guest's console is kept for this script's output; its memory file goes where it likes
 # best (an unlinked file in /dev/shm), its test state in the folder.
-here=$(cd "$(dirname "$0")" && pwd)
 "$kernel" mem=512M rootfstype=hostfs rootflags=/ rw quiet \
     init="$here/guest_init.sh" zv_work="$work" con=null con0=null,fd:1 </dev/null >"$work/console" 2>&1 &
 guest=$!
-# Bounded: a hung guest is ended by its pid. The watchdog holds no output open and ends its
-# own sleep when it is ended.
-limit=${ZV_UML_TIMEOUT:-300}
-(
-    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-    sleep "$limit" &
-    sleeper=$!
-    wait "$sleeper" && : >"$work/timed-out" && kill -TERM "$guest"
-) </dev/null >/dev/null 2>&1 &
-watchdog=$!
-wait "$guest" 2>/dev/null
-kill -TERM "$watchdog" 2>/dev/null
-wait "$watchdog" 2>/dev/null
-[ ! -f "$work/timed-out" ] || echo "the guest did not finish within $limit s" >&2
-guest=
+# Bounded: a hung guest is ended by its pid.
+guest_wait "${ZV_UML_TIMEOUT:-300}"
 sed -n '/^zv-guest: started/,$p' "$work/console" | sed '1d'
 if [ ! -f "$work/started" ]; then
     tail -n 20 "$work/console"
