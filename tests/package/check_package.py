@@ -19,7 +19,6 @@ import re
 import shutil
 import subprocess
 import sys
-import stat
 import tarfile
 import tempfile
 
