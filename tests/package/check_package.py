@@ -50,8 +50,8 @@ def run(argv, **kwargs):
 
 def build_environment(**extra):
     """The caller's environment without what a make or an earlier build would hand down."""
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH", "DEB_BUILD_OPTIONS")}
+    handed_down = ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH", "DEB_BUILD_OPTIONS")
+    env = {k: v for k, v in os.environ.items() if k not in handed_down}
     env.update(extra)
     return env
 
@@ -104,6 +104,8 @@ def expected_files(app_id):
 
 def runs_as_nobody(deb):
     """The program unpacked from the package starts for a user who owns none of it."""
+    if os.geteuid() != 0:
+        raise Skip("only root can run the program as another user here")
     with tempfile.TemporaryDirectory(prefix="zv-unpacked-") as tree:
         os.chmod(tree, 0o755)
         subprocess.run(["dpkg-deb", "-x", deb, tree], check=True)
@@ -113,8 +115,6 @@ def runs_as_nobody(deb):
                                 capture_output=True, text=True, timeout=60)
         output = (result.stdout + result.stderr).strip()
         print(f"as uid {NOBODY}: {output} (status {result.returncode})")
-        if result.returncode != 0 and os.geteuid() != 0:
-            raise Skip("setpriv needs root here")
         expect(result.returncode == 0 and output.startswith("zarvelin "),
                f"the packaged program does not run for uid {NOBODY}")
 
@@ -325,6 +325,8 @@ def deps(args):
     """make deps against stand-ins for dpkg-query and apt-get, on a PATH without sudo: a
     package whose triggers are pending counts as installed; without root the apt-get line to run
     as root is printed; as root apt-get waits for the package manager's lock."""
+    if os.geteuid() != 0:
+        raise Skip("the cases of root and of another user need root")
     with tempfile.TemporaryDirectory(prefix="zv-deps-") as scratch:
         os.chmod(scratch, 0o755)
         bin_dir = os.path.join(scratch, "bin")
@@ -353,9 +355,8 @@ def deps(args):
                 os.remove(log)
             prefix = []
             if as_nobody:
-                if os.geteuid() != 0:
-                    raise Skip("setpriv needs root here")
-                prefix = [shutil.which("setpriv"), f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
+                prefix = [shutil.which("setpriv"), f"--reuid={NOBODY}", f"--regid={NOBODY}",
+                          "--clear-groups"]
             env = {"PATH": bin_dir, "ZV_FAKE_STATUS": status, "ZV_FAKE_LOG": log}
             result = subprocess.run(prefix + [make, "--no-print-directory", "-C", args.source,
                                               "deps", "PACKAGES=zv-a zv-b", "JOBS=1"],
