@@ -1,12 +1,18 @@
 """The pixels of a screenshot, read with PIL (python3-pil)."""
 
-from PIL import Image
+from harness import Failure
 
 
 class Picture:
     """Pixels (red, green, blue) of the rectangle from the top-left corner to (right, bottom)."""
 
     def __init__(self, path, right, bottom):
+        # Only the scenarios that look at a picture need PIL.
+        try:
+            from PIL import Image
+        except ImportError as missing:
+            raise Failure(f"{missing}: python3-pil reads the screenshot (make deps installs it "
+                          "for Debian's /usr/bin/python3)")
         with Image.open(path) as image:
             self.width, self.height = min(right, image.width), min(bottom, image.height)
             self._image = image.convert("RGB").crop((0, 0, self.width, self.height))
