@@ -12,21 +12,31 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              git tzdata \
              weston xwayland qt6-wayland dbus-daemon libglib2.0-bin at-spi2-core \
              xfwm4 mutter kwin-x11 kwin-wayland kwin-style-breeze libkf5globalaccel-bin \
-             python3-pyatspi locales qt6-translations-l10n qt6-gtk-platformtheme
-SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
+             python3-pyatspi python3-pil locales qt6-translations-l10n qt6-gtk-platformtheme
+# apt-get waits this long for another package manager's lock before it gives up.
+APT_LOCK_TIMEOUT ?= 300
 
-.PHONY: deps build test test-fast test-asan bench run package debian-package screenshots format \
-        lint clean
+.PHONY: deps build test test-fast test-asan bench run package screenshots format lint clean
 
+# A package counts as installed also while its triggers are still to run. Without root and
+# without sudo, the line to run as root is printed instead.
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
-	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | \
+	      grep -Eqx '[a-z]+ ok (installed|triggers-pending|triggers-awaited)' || echo $$p; \
 	  done); \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:" $$missing; \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
-	fi
+	[ -z "$$missing" ] && exit 0; \
+	missing=$$(echo $$missing); \
+	if [ "$$(id -u)" = 0 ]; then sudo=; \
+	elif command -v sudo >/dev/null 2>&1; then sudo=sudo; \
+	else \
+	  echo "make deps: Debian packages are missing; as root, run:" >&2; \
+	  echo "  apt-get update && apt-get install --no-install-recommends $$missing" >&2; \
+	  exit 1; \
+	fi; \
+	echo "Installing: $$missing"; \
+	apt="$$sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=$(APT_LOCK_TIMEOUT)"; \
+	$$apt update && $$apt install -y --no-install-recommends $$missing
 
 build:
 	cmake --preset $(PRESET) >/dev/null
@@ -62,38 +72,11 @@ run: deps
 	cmake --build --preset $(PRESET) -j $(JOBS) --target zarvelin bwcc
 	./build/zarvelin
 
-# A release build without tests, with Debian's hardening flags, packed by CPack into
-# build/package/zarvelin_<version>_<arch>.deb. The last commit's time stands for the build's own
-# in everything packed, and the binaries are linked with their installed run path (nothing is
-# rewritten at install), so one commit gives the same package byte for byte wherever it is built.
-# Outside a git checkout of its own the changelog's date stands for it.
-GIT_TOPLEVEL       = $(shell git rev-parse --show-toplevel 2>/dev/null)
-SOURCE_DATE_EPOCH ?= $(if $(filter $(CURDIR),$(GIT_TOPLEVEL)),$(shell git log -1 --format=%ct),$(shell \
-                       dpkg-parsechangelog -STimestamp 2>/dev/null))
-package: export SOURCE_DATE_EPOCH := $(SOURCE_DATE_EPOCH)
-BUILDFLAGS   = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
-DEB_CXXFLAGS = $(shell $(BUILDFLAGS) CPPFLAGS 2>/dev/null) $(shell $(BUILDFLAGS) CXXFLAGS 2>/dev/null)
-DEB_CFLAGS   = $(shell $(BUILDFLAGS) CPPFLAGS 2>/dev/null) $(shell $(BUILDFLAGS) CFLAGS 2>/dev/null)
-DEB_LDFLAGS  = $(shell $(BUILDFLAGS) LDFLAGS 2>/dev/null)
+# The Debian packages, built by dpkg-buildpackage through debian/ (Debian's flags, the tests that
+# need no display; DEB_BUILD_OPTIONS=nocheck leaves them out) into build/package/: from the tracked
+# files as the working tree has them, or from an unpacked source tarball. See packaging/build_deb.sh.
 package: deps
-	cmake --preset package -DCMAKE_CXX_FLAGS="$(DEB_CXXFLAGS)" -DCMAKE_C_FLAGS="$(DEB_CFLAGS)" \
-	      -DCMAKE_EXE_LINKER_FLAGS="$(DEB_LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(DEB_LDFLAGS)" \
-	      -DCMAKE_MODULE_LINKER_FLAGS="$(DEB_LDFLAGS)" >/dev/null
-	cmake --build --preset package -j $(JOBS)
-	rm -f build/package/zarvelin_*.deb
-	cpack --preset package
-
-# The Debian source package of the tracked files as they are in the working tree, and the
-# packages dpkg-buildpackage builds from it with Debian's own flags and the tests that need no
-# display (debian/rules), into build/debian/; lintian fails on any error or warning in them.
-DEBIAN_VERSION = $(shell dpkg-parsechangelog -SVersion)
-debian-package: deps
-	rm -rf build/debian
-	mkdir -p build/debian/zarvelin-$(DEBIAN_VERSION)
-	tree=$$(git stash create) && git archive "$${tree:-HEAD}" | \
-	  tar -x -C build/debian/zarvelin-$(DEBIAN_VERSION)
-	cd build/debian/zarvelin-$(DEBIAN_VERSION) && dpkg-buildpackage -us -uc -j$(JOBS)
-	lintian --info --fail-on error,warning build/debian/zarvelin_$(DEBIAN_VERSION)_*.changes
+	packaging/build_deb.sh build/package -j$(JOBS)
 
 screenshots: build
 	QT_QPA_PLATFORM=offscreen ./build/render_screenshots build/screenshots

@@ -50,6 +50,11 @@ int main(int argc, char** argv) {
     if (!display.platform.empty()) {
         setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
     }
+    // The GTK platform theme opens the display that DISPLAY names, not Qt's: both must be the
+    // one the command line names.
+    if (!commandLine.display.empty()) {
+        setenv("DISPLAY", commandLine.display.c_str(), 1);
+    }
     // The window class (WM_CLASS "zarvelin", "zarvelin") and the Wayland app id follow these,
     // and the desktop entry names the same.
     QApplication::setApplicationName(QStringLiteral("zarvelin"));

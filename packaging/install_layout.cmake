@@ -2,7 +2,6 @@
 # directory: the lookups and the run paths take relative paths only, so an installed tree still
 # works after it is moved.
 set(ZV_APP_ID org.example.quillmere.Zarvelin)
-set(ZV_HOMEPAGE https://quillmere.example.org)
 
 # debian/changelog is the one record of releases: its first entry gives the release's date, and
 # its version must be the project's.

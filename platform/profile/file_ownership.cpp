@@ -65,12 +65,9 @@ bool CopyAcl(int from, int to) {
 
 TakeOverResult TakeOver(int replacement, const FileText& old) {
     const struct stat& was = old.status;
-    // A failure leaves the saver's own owner or group, judged below.
-    if (::geteuid() == 0) {
-        (void)::fchown(replacement, was.st_uid, was.st_gid);
-    } else {
-        (void)::fchown(replacement, static_cast<uid_t>(-1), was.st_gid);
-    }
+    // A failure leaves the saver's own owner or group, judged below from what the file has.
+    const uid_t owner = ::geteuid() == 0 ? was.st_uid : static_cast<uid_t>(-1);
+    [[maybe_unused]] const int chowned = ::fchown(replacement, owner, was.st_gid);
     // After the owner, which may clear the set-id bits.
     if (::fchmod(replacement, was.st_mode & 07777) != 0 || !CopyAcl(old.file.get(), replacement)) {
         return TakeOverResult::NotCopied;

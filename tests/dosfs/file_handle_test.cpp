@@ -33,7 +33,7 @@ TEST(FileHandle, OpensOnlyRegularFilesAndNeverBlocks) {
     WriteFile(dir / "file");
     MakeFifo(dir / "fifo");
     ::mkdir((dir / "sub").c_str(), 0755);
-    ::symlink((dir / "file").c_str(), (dir / "link").c_str());
+    MakeSymlink(dir / "file", dir / "link");
 
     EXPECT_EQ(OpenError(dir / "file"), FsError::None);
     EXPECT_EQ(OpenError(dir / "link"), FsError::None);  // a single target follows its link
@@ -49,7 +49,7 @@ TEST(FileHandle, OpensOnlyRegularFilesAndNeverBlocks) {
 TEST(FileHandle, OpenAtNeverFollowsALink) {
     const TempDir dir;
     WriteFile(dir / "file");
-    ::symlink((dir / "file").c_str(), (dir / "link").c_str());
+    MakeSymlink(dir / "file", dir / "link");
     const int dirFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dirFd, 0);
     EXPECT_TRUE(FileHandle::OpenAt(dirFd, "file").ok());

@@ -46,6 +46,10 @@ void MakeFifo(const std::string& path) {
     Check(::mkfifo(path.c_str(), 0644) == 0, "mkfifo");
 }
 
+void MakeSymlink(const std::string& target, const std::string& link) {
+    Check(::symlink(target.c_str(), link.c_str()) == 0, "symlink " + link);
+}
+
 void MakeMixedDirectory(const std::string& dir, const std::string& outside) {
     WriteFile(dir + "/plain");
     WriteFile(dir + "/.hidden");

@@ -51,6 +51,8 @@ class TempDir {
 
 void WriteFile(const std::string& path, const std::string& content = "");
 void MakeFifo(const std::string& path);
+// A symbolic link at link that points to target.
+void MakeSymlink(const std::string& target, const std::string& link);
 // A directory holding one of everything a listing meets: plain, hidden and read-only files, a
 // subdirectory with a file, a FIFO, a link to outside/target and a link to the subdirectory.
 void MakeMixedDirectory(const std::string& dir, const std::string& outside);

@@ -16,7 +16,7 @@ import tempfile
 import time
 
 from harness import DEFAULT_TIMEOUT, Failure, step, wait_until
-from png_pixels import Picture
+from picture import Picture
 
 ATSPI_PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
 DEBIAN_PYTHON = "/usr/bin/python3"  # pyatspi is a Debian module

@@ -8,6 +8,7 @@ Exit status 0 passed, 1 failed, 77 skipped (ZV_SKIP_E2E=1 or no X tools).
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import stat
@@ -45,6 +46,11 @@ def first_run(w):
     accessed = local_epoch(2005, 5, 5, 5, 5, 4)
     make_file(target, accessed, mode=0o444)
     run, main = w.open_main()
+    # Task switchers and dense screens pick the icon's size from the window's list.
+    icon = w.x.run(["xprop", "-len", "2000000", "-id", str(main.window), "_NET_WM_ICON"]).stdout
+    sizes = [(int(a), int(b)) for a, b in re.findall(r"Icon \((\d+) x (\d+)\)", icon)]
+    expect(sorted(sizes) == [(n, n) for n in (16, 24, 32, 48, 64, 128, 256)],
+           f"the window's icon comes in the sizes {sizes}")
     main.click_file_box()
     w.choose_in_file_dialog(FILE_DIALOG_TITLE, target, main)
     w.enter_stamp(main, "2001/02/03", "04:05:06")

@@ -122,14 +122,20 @@ def command_line(w):
 
 
 def display_option(w):
-    """With DISPLAY unset, Qt's -display names the X server the windows go to."""
-    env = w.x.env(XDG_RUNTIME_DIR=w.runtime_dir)
-    display = env.pop("DISPLAY")
-    run = w.start(env=env, args=["-display", display])
-    run, main = w.open_main(run)
-    w.x.key("ctrl+x")
-    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
-    expect(os.path.isfile(w.ini_path()), "no settings file in the working directory")
+    """With DISPLAY unset, Qt's -display names the X server the windows go to: with Qt's own
+    look, and with the GTK platform theme, which opens a display of its own."""
+    for theme in ("", "gtk3"):
+        step(f"platform theme {theme or 'of Qt'}")
+        env = w.x.env(XDG_RUNTIME_DIR=w.runtime_dir)
+        env.pop("QT_QPA_PLATFORMTHEME", None)
+        if theme:
+            env["QT_QPA_PLATFORMTHEME"] = theme
+        display = env.pop("DISPLAY")
+        run = w.start(env=env, args=["-display", display])
+        run, main = w.open_main(run)
+        w.x.key("ctrl+x")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+        expect(os.path.isfile(w.ini_path()), "no settings file in the working directory")
 
 
 def program_pid(w, window):
@@ -170,6 +176,7 @@ def desktop_start(w):
     step(f"Exec={fields['Exec']} TryExec={fields.get('TryExec')}")
     expect(fields.get("StartupNotify") == "true", "the entry does not say StartupNotify=true")
     expect(fields.get("TryExec") == "zarvelin", "the entry has no TryExec=zarvelin")
+    expect(fields.get("X-GNOME-SingleWindow") == "true", "the entry does not say it has one window")
 
     # An install whose bin folder is not on the session's PATH: the entry is not offered.
     bare_path = "/usr/bin:/bin"

@@ -22,6 +22,15 @@ namespace {
 
 using zv::test::PrintTo;  // NOLINT(misc-unused-using-decls): gtest finds it by ADL
 
+// The directory and its files handed to nobody, for a run with that user's rights.
+bool GiveToNobody(const std::string& dir, const std::vector<std::string>& paths) {
+    bool given = ::chown(dir.c_str(), 65534, 65534) == 0;
+    for (const std::string& path : paths) {
+        given = given && ::chown(path.c_str(), 65534, 65534) == 0;
+    }
+    return given;
+}
+
 // A dialog that, each time the run reads its entry for a file, checks that exactly the files
 // before it in listing order carry the new stamp and that this file's attributes are cleared.
 class WatchingDialog final : public FakeDialog {
@@ -138,11 +147,9 @@ TEST_F(RestampDirectoryOrderTest, AFailingFileMidwayLeavesEveryLaterFileUntouche
 TEST_F(RestampDirectoryOrderTest, AFileThatCannotBeOpenedMidwayStopsTheRunThere) {
     MakeFiles(500);
     const std::size_t failing = 250;
-    ::chown(dir.path().c_str(), 65534, 65534);
-    for (const std::string& path : paths) {
-        ::chown(path.c_str(), 65534, 65534);
+    if (!GiveToNobody(dir.path(), paths) || ::chown(paths[failing].c_str(), 0, 0) != 0) {
+        GTEST_SKIP() << "cannot hand the files to nobody";
     }
-    ::chown(paths[failing].c_str(), 0, 0);
     ::chmod(paths[failing].c_str(), 0);
     const auto code = RunAsNobody([&] {
         FakeDialog dialog;
@@ -245,11 +252,9 @@ TEST_P(TakenAtItsTurn, AsARunOneByOneWould) {
     };
     std::optional<int> code;
     if (row.unprivileged && ::geteuid() == 0) {
-        for (const std::string& path : paths) {
-            ::chown(path.c_str(), 65534, 65534);
+        if (GiveToNobody(dir.path(), paths)) {
+            code = RunAsNobody(run);
         }
-        ::chown(dir.path().c_str(), 65534, 65534);
-        code = RunAsNobody(run);
         if (!code) {
             GTEST_SKIP() << "cannot drop privileges here";
         }
@@ -295,7 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The file under the name is stamped; the one renamed over, still linked elsewhere, is
         // left alone.
         TurnCase{"RenamedOverWhileLinkedElsewhere",
-                 [](const TurnFiles& f) { ::link(f.path.c_str(), (f.spare / "other").c_str()); },
+                 [](const TurnFiles& f) {
+                     EXPECT_EQ(::link(f.path.c_str(), (f.spare / "other").c_str()), 0);
+                 },
                  [](const TurnFiles& f) {
                      WriteFile(f.spare / "new");
                      ::chmod((f.spare / "new").c_str(), 0444);

@@ -67,8 +67,8 @@ TEST_F(RestampDirectoryTest, AFindFirstThatFindsNothingCountsZero) {
     ::mkdir((dir / "onlydirs/sub").c_str(), 0755);
     WriteFile(dir / "file");
     SetModificationTime(dir / "file", old);
-    ::symlink((dir / "loop2").c_str(), (dir / "loop1").c_str());
-    ::symlink((dir / "loop1").c_str(), (dir / "loop2").c_str());
+    MakeSymlink(dir / "loop2", dir / "loop1");
+    MakeSymlink(dir / "loop1", dir / "loop2");
     const std::string tooLong(NAME_MAX + 1, 'n');
     for (const std::string& directory :
          {dir / "empty/", dir / "onlydirs/", dir / "missing/", dir / "file/", dir / "loop1/",

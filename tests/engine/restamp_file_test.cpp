@@ -58,7 +58,7 @@ TEST_F(RestampFileTest, TakesAtMostTenAndEightCharacters) {
 TEST_F(RestampFileTest, AHiddenFileAndALinkedTargetAreStamped) {
     WriteFile(dir / ".hidden");
     WriteFile(dir / "real");
-    ::symlink((dir / "real").c_str(), (dir / "link").c_str());
+    MakeSymlink(dir / "real", dir / "link");
     Type("2001/02/03", "04:05:06");
     EXPECT_EQ(Restamp(dir / ".hidden"), 1);
     EXPECT_EQ(ModificationTime(dir / ".hidden").tv_sec, Utc(2001, 2, 3, 4, 5, 6));
@@ -120,7 +120,7 @@ TEST_P(LostName, IsTakenAgainByName) {
     ::chmod(file.c_str(), 0444);
     SetModificationTime(file, old);
     const std::string target = row.viaLink ? dir / "link" : file;
-    ::symlink(file.c_str(), (dir / "link").c_str());
+    MakeSymlink(file, dir / "link");
     WriteFile(dir / "new");
     ::chmod((dir / "new").c_str(), 0444);
     SetModificationTime(dir / "new", old);
@@ -129,7 +129,7 @@ TEST_P(LostName, IsTakenAgainByName) {
             ::unlink(target.c_str());
         } else if (row.viaLink) {
             ::unlink(target.c_str());
-            ::symlink((dir / "new").c_str(), target.c_str());
+            MakeSymlink(dir / "new", target);
         } else {
             ::rename((dir / "new").c_str(), target.c_str());
         }

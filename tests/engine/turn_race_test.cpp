@@ -224,7 +224,7 @@ class TurnRace : public ::testing::TestWithParam<RaceCase> {
                 ::mkdir(decoy.c_str(), 0755);
                 break;
             case Decoy::Link:
-                ::symlink(outside.c_str(), decoy.c_str());
+                MakeSymlink(outside, decoy);
                 break;
         }
         if (row.decoy != Decoy::None && row.decoy != Decoy::Link) {

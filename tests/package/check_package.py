@@ -1,17 +1,19 @@
-"""Builds the Debian package of a build tree and checks it; runs a validator that must stay quiet.
+"""Builds the Debian package of the source tree through debian/ and checks it; checks make deps;
+runs a validator that must stay quiet.
 
 Usage:
-  check_package.py build --cpack CPACK --config CPackConfig.cmake --deb PATH
-  check_package.py contents --deb PATH --version V --arch A --libdir DIR --app-id ID
-                   --control debian/control
-  check_package.py lintian --deb PATH
+  check_package.py build --source DIR --deb PATH [--jobs N]
+  check_package.py contents --deb PATH --version V --arch A --app-id ID
+  check_package.py lintian --changes PATH
   check_package.py reproducible --source DIR [--jobs N]
+  check_package.py deps --source DIR
   check_package.py quiet [--allow-output] COMMAND...
 Exit status 0 when the check passed, 1 otherwise, 77 when it cannot run here.
 """
 
 import argparse
 import hashlib
+import io
 import os
 import re
 import shutil
@@ -21,6 +23,8 @@ import tarfile
 import tempfile
 
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+# A user with no rights of its own: the installed program must run for it.
+NOBODY = 65534
 
 
 class Failure(Exception):
@@ -44,17 +48,26 @@ def run(argv, **kwargs):
     return result.returncode, output
 
 
+def build_environment(**extra):
+    """The caller's environment without what a make or an earlier build would hand down."""
+    handed_down = ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH", "DEB_BUILD_OPTIONS")
+    env = {k: v for k, v in os.environ.items() if k not in handed_down}
+    env.update(extra)
+    return env
+
+
 def build(args):
+    """The packages of the source tree as packaging/build_deb.sh builds them, without the tests
+    (they run in their own CTest tests), into the folder of --deb."""
     out = os.path.dirname(args.deb)
-    os.makedirs(out, exist_ok=True)
-    for name in os.listdir(out):
-        if name.endswith(".deb"):
-            os.remove(os.path.join(out, name))
-    shutil.rmtree(os.path.join(out, "_CPack_Packages"), ignore_errors=True)
-    status, _ = run([args.cpack, "--config", args.config, "-B", out])
-    expect(status == 0, f"cpack failed with {status}")
-    built = sorted(n for n in os.listdir(out) if n.endswith(".deb"))
-    expect(built == [os.path.basename(args.deb)], f"cpack made {built}, not {args.deb}")
+    jobs = str(args.jobs or os.cpu_count() or 2)
+    result = subprocess.run(["sh", os.path.join(args.source, "packaging", "build_deb.sh"), out,
+                             f"-j{jobs}"], env=build_environment(DEB_BUILD_OPTIONS="nocheck"),
+                            capture_output=True, text=True, timeout=900)
+    if result.returncode != 0:
+        print((result.stdout + result.stderr)[-6000:])
+    expect(result.returncode == 0, f"build_deb.sh failed with {result.returncode}")
+    expect(os.path.isfile(args.deb), f"no {args.deb}: {sorted(os.listdir(out))}")
 
 
 def field(deb, name):
@@ -63,11 +76,19 @@ def field(deb, name):
     return result.stdout.rstrip("\n")
 
 
-def expected_files(libdir, app_id):
+def multiarch():
+    return subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True,
+                          text=True, check=True).stdout.strip()
+
+
+def expected_files(app_id):
+    """Every file the package holds, with its mode: the private libraries in the multiarch
+    library folder, beside nothing of the build tree."""
+    libdir = f"usr/lib/{multiarch()}/zarvelin"
     files = {
         "usr/bin/zarvelin": "-rwxr-xr-x",
-        f"usr/{libdir}/zarvelin/libbwcc.so": "-rw-r--r--",
-        f"usr/{libdir}/zarvelin/libzv_controls.so": "-rw-r--r--",
+        f"{libdir}/libbwcc.so": "-rw-r--r--",
+        f"{libdir}/libzv_controls.so": "-rw-r--r--",
         "usr/share/zarvelin/zarvelin.hlp": "-rw-r--r--",
         f"usr/share/applications/{app_id}.desktop": "-rw-r--r--",
         f"usr/share/metainfo/{app_id}.metainfo.xml": "-rw-r--r--",
@@ -81,34 +102,21 @@ def expected_files(libdir, app_id):
     return files
 
 
-def control_stanzas(path):
-    """The stanzas of a debian/control file, each a dict of its fields (continuation lines kept
-    with their leading space)."""
-    stanzas, current, name = [], {}, None
-    with open(path, encoding="utf-8") as stream:
-        for line in stream.read().splitlines():
-            if not line.strip():
-                if current:
-                    stanzas.append(current)
-                current, name = {}, None
-            elif line.startswith("#"):
-                continue
-            elif line[0] in " \t":
-                expect(name is not None, f"{path}: a continuation line opens a stanza")
-                current[name] += "\n" + line
-            else:
-                name, _, value = line.partition(":")
-                current[name] = value.strip()
-    if current:
-        stanzas.append(current)
-    return stanzas
-
-
-# What the CPack package and the Debian source package's binary package must say alike; the
-# first four a binary package takes from the source stanza unless it has its own.
-INHERITED_FIELDS = ("Section", "Priority", "Maintainer", "Homepage")
-SHARED_FIELDS = INHERITED_FIELDS + ("Description", "Recommends", "Suggests", "Conflicts",
-                                    "Breaks", "Replaces", "Provides")
+def runs_as_nobody(deb):
+    """The program unpacked from the package starts for a user who owns none of it."""
+    if os.geteuid() != 0:
+        raise Skip("only root can run the program as another user here")
+    with tempfile.TemporaryDirectory(prefix="zv-unpacked-") as tree:
+        os.chmod(tree, 0o755)
+        subprocess.run(["dpkg-deb", "-x", deb, tree], check=True)
+        program = os.path.join(tree, "usr", "bin", "zarvelin")
+        result = subprocess.run(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}",
+                                 "--clear-groups", program, "--version"],
+                                capture_output=True, text=True, timeout=60)
+        output = (result.stdout + result.stderr).strip()
+        print(f"as uid {NOBODY}: {output} (status {result.returncode})")
+        expect(result.returncode == 0 and output.startswith("zarvelin "),
+               f"the packaged program does not run for uid {NOBODY}")
 
 
 def contents(args):
@@ -118,19 +126,12 @@ def contents(args):
         "Architecture": args.arch,
         "Section": "utils",
         "Priority": "optional",
-        "Maintainer": "Quillmere <quillmere@example.org>",
-        "Homepage": "https://quillmere.example.org",
+        "Recommends": "qt6-translations-l10n",
+        "Homepage": "",  # the project has no web site
     }
     for name, want in wanted_fields.items():
         got = field(args.deb, name)
         expect(got == want, f"{name} is {got!r}, expected {want!r}")
-    source, *binaries = control_stanzas(args.control)
-    binary = next((b for b in binaries if b.get("Package") == "zarvelin"), None)
-    expect(binary is not None, f"{args.control} has no zarvelin package")
-    for name in SHARED_FIELDS:
-        want = binary.get(name, source.get(name, "") if name in INHERITED_FIELDS else "")
-        got = field(args.deb, name)
-        expect(got == want, f"{name} is {got!r} in the package, {want!r} in {args.control}")
     description = field(args.deb, "Description").splitlines()
     expect(description[0] == "change the date and time stamp of files",
            f"the synopsis is {description[0]!r}")
@@ -145,6 +146,14 @@ def contents(args):
     expect("libqt6network6" not in depends, f"Depends names Qt Network: {depends}")
     expect("zv" not in depends and "bwcc" not in depends,
            f"Depends names a library of the package itself: {depends}")
+    # The libraries are private: nothing for ldconfig, no maintainer scripts.
+    control = [m[0] for m in ar_members(args.deb) if m[0].startswith("control.tar")]
+    expect(len(control) == 1, f"control members {control}")
+    members = subprocess.run(["dpkg-deb", "--ctrl-tarfile", args.deb], capture_output=True,
+                             check=True).stdout
+    with tarfile.open(fileobj=io.BytesIO(members)) as archive:
+        names = sorted(e.name.removeprefix("./") for e in archive if e.isfile())
+    expect(names == ["control", "md5sums"], f"the control archive holds {names}")
 
     listing = subprocess.run(["dpkg-deb", "-c", args.deb], capture_output=True, text=True,
                              check=True).stdout
@@ -152,20 +161,23 @@ def contents(args):
     for line in listing.splitlines():
         mode, owner, _, _, _, path = line.split(None, 5)
         expect(owner == "root/root", f"{path} is owned by {owner}")
-        if not mode.startswith("d"):
+        if mode.startswith("d"):
+            expect(mode == "drwxr-xr-x", f"the folder {path} has the mode {mode}")
+        else:
             files[path.removeprefix("./")] = mode
-    wanted = expected_files(args.libdir, args.app_id)
+    wanted = expected_files(args.app_id)
     expect(set(files) == set(wanted),
            f"missing {sorted(set(wanted) - set(files))}, unexpected {sorted(set(files) - set(wanted))}")
     for path, mode in wanted.items():
         expect(files[path] == mode, f"{path} has the mode {files[path]}, expected {mode}")
+    runs_as_nobody(args.deb)
 
 
 def lintian(args):
-    status, output = run(["lintian", "--info", "--display-info", args.deb])
-    expect(status in (0, 1, 2), f"lintian could not run: status {status}")
-    errors = [line for line in output.splitlines() if line.startswith("E:")]
-    expect(not errors, f"lintian reports {len(errors)} error(s)")
+    """The source package, the package and its debug symbols: no error and no warning."""
+    status, _ = run(["lintian", "--info", "--display-info", "--fail-on", "error,warning",
+                     args.changes])
+    expect(status == 0, f"lintian failed with {status}: errors or warnings, or it could not run")
 
 
 def ar_members(deb):
@@ -222,10 +234,39 @@ def differences(first, second):
     return found
 
 
+def unpack_source_tarball(git, source, commit, tree, file_time):
+    """The commit's source tarball (git archive) unpacked into tree, every file and folder in it
+    dated file_time."""
+    os.makedirs(tree)
+    archive = subprocess.run([git, "-C", source, "archive", "--format=tar", commit],
+                             capture_output=True, check=True).stdout
+    subprocess.run(["tar", "-x", "-C", tree], input=archive, check=True)
+    for folder, dirs, names in os.walk(tree, topdown=False):
+        for name in names + dirs:
+            os.utime(os.path.join(folder, name), (file_time, file_time), follow_symlinks=False)
+    os.utime(tree, (file_time, file_time))
+
+
+def make_package(tree, umask, jobs):
+    """`make package` in tree under umask; the paths of the packages it made, by name."""
+    result = subprocess.run(["make", "--no-print-directory", "package", f"JOBS={jobs}"],
+                            cwd=tree, env=build_environment(DEB_BUILD_OPTIONS="nocheck"),
+                            capture_output=True, text=True, timeout=900,
+                            preexec_fn=lambda: os.umask(umask))
+    if result.returncode != 0:
+        print((result.stdout + result.stderr)[-4000:])
+        raise Failure(f"make package failed with {result.returncode} in {tree}")
+    out = os.path.join(tree, "build", "package")
+    built = {n.split("_")[0]: os.path.join(out, n) for n in os.listdir(out) if n.endswith(".deb")}
+    expect(sorted(built) == ["zarvelin", "zarvelin-dbgsym"], f"make package made {built}")
+    return built
+
+
 def reproducible(args):
-    """Two clones of the last commit in folders of different depth, their files checked out at
-    different times, each packed by `make package`: the two packages are the same bytes, and
-    every time in them is the commit's."""
+    """The last commit built by `make package` twice: in a git clone, and from its source tarball
+    unpacked in a deeper folder with every file dated 2000 and under umask 077. Both give the
+    same packages byte for byte; every time in them is the changelog's, every folder 0755, and
+    the program runs for a user other than root."""
     git = shutil.which("git")
     if git is None:
         raise Skip("git is missing")
@@ -234,51 +275,98 @@ def reproducible(args):
     if head.returncode != 0:
         raise Skip(f"{args.source} is not a git checkout")
     commit = head.stdout.strip()
-    epoch = int(subprocess.run([git, "-C", args.source, "log", "-1", "--format=%ct", commit],
-                               capture_output=True, text=True, check=True).stdout)
     dirty = subprocess.run([git, "-C", args.source, "status", "--porcelain",
                             "--untracked-files=no"], capture_output=True, text=True).stdout
     if dirty:
         print(f"note: uncommitted changes are not part of this check; it builds {commit}")
-    # The caller's make and its own time must not reach the builds.
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "SOURCE_DATE_EPOCH")}
     jobs = str(args.jobs or os.cpu_count() or 2)
-    packages = []
     with tempfile.TemporaryDirectory(prefix="zv-reproducible-") as scratch:
-        for place, file_time in (("a/zarvelin", None), ("second/build/place/zv", 946684800)):
-            tree = os.path.join(scratch, place)
-            subprocess.run([git, "clone", "-q", "--shared", "--no-checkout", args.source, tree],
-                           check=True)
-            subprocess.run([git, "-C", tree, "checkout", "-q", commit], check=True)
-            if file_time is not None:
-                for folder, dirs, names in os.walk(tree):
-                    dirs[:] = [d for d in dirs if d != ".git"]
-                    for name in names:
-                        os.utime(os.path.join(folder, name), (file_time, file_time),
-                                 follow_symlinks=False)
-            result = subprocess.run(["make", "--no-print-directory", "package", f"JOBS={jobs}"],
-                                    cwd=tree, env=env, capture_output=True, text=True,
-                                    timeout=800)
-            if result.returncode != 0:
-                print((result.stdout + result.stderr)[-4000:])
-                raise Failure(f"make package failed with {result.returncode} in {tree}")
-            built = [n for n in os.listdir(os.path.join(tree, "build/package"))
-                     if n.endswith(".deb")]
-            expect(len(built) == 1, f"make package made {built} in {tree}")
-            packages.append(os.path.join(tree, "build/package", built[0]))
-        found = differences(*packages)
+        clone = os.path.join(scratch, "a", "zarvelin")
+        subprocess.run([git, "clone", "-q", "--shared", "--no-checkout", args.source, clone],
+                       check=True)
+        subprocess.run([git, "-C", clone, "checkout", "-q", commit], check=True)
+        tarball = os.path.join(scratch, "second", "build", "place", "zv")
+        unpack_source_tarball(git, args.source, commit, tarball, 946684800)
+        epoch = int(subprocess.run(["dpkg-parsechangelog", "-STimestamp"], cwd=clone,
+                                   capture_output=True, text=True, check=True).stdout)
+        first = make_package(clone, 0o022, jobs)
+        second = make_package(tarball, 0o077, jobs)
+        found = []
+        for name in sorted(first):
+            found += [f"{name}: {line}" for line in differences(first[name], second[name])]
         for line in found:
             print(line)
-        expect(not found, "two builds of one commit give different packages")
-        for member in ar_members(packages[0]):
+        expect(not found, "the clone and the source tarball give different packages")
+        for member in ar_members(second["zarvelin"]):
             name, mtime = member[0], member[1]
-            expect(mtime == epoch, f"{name} has the time {mtime}, not the commit's {epoch}")
+            expect(mtime == epoch, f"{name} has the time {mtime}, not the changelog's {epoch}")
             if ".tar" in name:
                 other = [e for e, (t, _) in tar_entries(member).items() if t != epoch]
-                expect(not other, f"{name}: {other} have not the commit's time {epoch}")
-        with open(packages[0], "rb") as stream:
+                expect(not other, f"{name}: {other} have not the changelog's time {epoch}")
+        listing = subprocess.run(["dpkg-deb", "-c", second["zarvelin"]], capture_output=True,
+                                 text=True, check=True).stdout
+        wrong = [line for line in listing.splitlines()
+                 if line.startswith("d") and not line.startswith("drwxr-xr-x ")]
+        expect(not wrong, f"folders not 0755 under umask 077: {wrong}")
+        runs_as_nobody(second["zarvelin"])
+        with open(first["zarvelin"], "rb") as stream:
             print(f"both builds: {hashlib.sha256(stream.read()).hexdigest()}")
+
+
+FAKE_DPKG_QUERY = """#!/bin/sh
+echo "$ZV_FAKE_STATUS"
+"""
+FAKE_APT_GET = """#!/bin/sh
+echo "$*" >>"$ZV_FAKE_LOG"
+"""
+
+
+def deps(args):
+    """make deps against stand-ins for dpkg-query and apt-get, on a PATH without sudo: a
+    package whose triggers are pending counts as installed; without root the apt-get line to run
+    as root is printed; as root apt-get waits for the package manager's lock."""
+    if os.geteuid() != 0:
+        raise Skip("the cases of root and of another user need root")
+    with tempfile.TemporaryDirectory(prefix="zv-deps-") as scratch:
+        os.chmod(scratch, 0o755)
+        bin_dir = os.path.join(scratch, "bin")
+        os.mkdir(bin_dir)
+        for name, text in (("dpkg-query", FAKE_DPKG_QUERY), ("apt-get", FAKE_APT_GET)):
+            with open(os.path.join(bin_dir, name), "w") as stream:
+                stream.write(text)
+            os.chmod(os.path.join(bin_dir, name), 0o755)
+        for tool in ("grep", "id", "env"):
+            os.symlink(shutil.which(tool), os.path.join(bin_dir, tool))
+        log = os.path.join(scratch, "apt.log")
+        cases = (
+            # status, as nobody, exit status, what stderr says, what apt-get was asked
+            ("install ok triggers-pending", False, 0, "", []),
+            ("install ok triggers-awaited", True, 0, "", []),
+            ("hold ok installed", True, 0, "", []),
+            ("unknown ok not-installed", True, 2,
+             "apt-get update && apt-get install --no-install-recommends zv-a zv-b", []),
+            ("deinstall ok config-files", False, 0, "",
+             ["-q -o DPkg::Lock::Timeout=300 update",
+              "-q -o DPkg::Lock::Timeout=300 install -y --no-install-recommends zv-a zv-b"]),
+        )
+        make = shutil.which("make")
+        for status, as_nobody, code, said, asked in cases:
+            if os.path.exists(log):
+                os.remove(log)
+            prefix = []
+            if as_nobody:
+                prefix = [shutil.which("setpriv"), f"--reuid={NOBODY}", f"--regid={NOBODY}",
+                          "--clear-groups"]
+            env = {"PATH": bin_dir, "ZV_FAKE_STATUS": status, "ZV_FAKE_LOG": log}
+            result = subprocess.run(prefix + [make, "--no-print-directory", "-C", args.source,
+                                              "deps", "PACKAGES=zv-a zv-b", "JOBS=1"],
+                                    env=env, capture_output=True, text=True, timeout=60)
+            print(f"{status}{' (nobody)' if as_nobody else ''}: status {result.returncode}")
+            print(result.stderr.strip())
+            expect(result.returncode == code, f"{status}: make deps ended with {result.returncode}")
+            expect(said in result.stderr, f"{status}: stderr does not say {said!r}")
+            ran = open(log).read().splitlines() if os.path.exists(log) else []
+            expect(ran == asked, f"{status}: apt-get was asked {ran}, not {asked}")
 
 
 def quiet(args):
@@ -295,14 +383,16 @@ def main():
     parser = argparse.ArgumentParser()
     commands = parser.add_subparsers(dest="check", required=True)
     p = commands.add_parser("build")
-    p.add_argument("--cpack", required=True)
-    p.add_argument("--config", required=True)
+    p.add_argument("--source", required=True)
     p.add_argument("--deb", required=True)
+    p.add_argument("--jobs", type=int)
     p = commands.add_parser("contents")
-    for option in ("--deb", "--version", "--arch", "--libdir", "--app-id", "--control"):
+    for option in ("--deb", "--version", "--arch", "--app-id"):
         p.add_argument(option, required=True)
     p = commands.add_parser("lintian")
-    p.add_argument("--deb", required=True)
+    p.add_argument("--changes", required=True)
+    p = commands.add_parser("deps")
+    p.add_argument("--source", required=True)
     p = commands.add_parser("reproducible")
     p.add_argument("--source", required=True)
     p.add_argument("--jobs", type=int)
@@ -313,7 +403,7 @@ def main():
     args = parser.parse_args()
     try:
         {"build": build, "contents": contents, "lintian": lintian, "reproducible": reproducible,
-         "quiet": quiet}[args.check](args)
+         "deps": deps, "quiet": quiet}[args.check](args)
     except Skip as reason:
         print(f"skipped: {reason}")
         return 77

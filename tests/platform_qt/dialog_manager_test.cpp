@@ -203,14 +203,22 @@ TEST_F(QtPlatformTest, ColoursOfTheAnswerReachEachControl) {
     EXPECT_TRUE(askedForDialog);
 }
 
-TEST_F(QtPlatformTest, ClassIconAndBackgroundFollowEveryDialog) {
+TEST_F(QtPlatformTest, EveryDialogHasTheProgramIconAtEachSizeAndTheClassBackground) {
     qt::QtDialog* a = Create(kDialog);
     qt::QtDialog* b = Create(kDialog);
     ASSERT_TRUE(a != nullptr && b != nullptr);
     b->SetClassIcon(1202);
-    const QImage expected = qt::IconPixmap(1202).toImage();
-    EXPECT_EQ(a->Window()->windowIcon().pixmap(32, 32).toImage().convertToFormat(expected.format()),
-              expected);
+    // The sizes the window system is handed for the window's icon, each once.
+    const QIcon icon = a->Window()->windowIcon();
+    const QList<QSize> sizes{{16, 16}, {24, 24},   {32, 32},  {48, 48},
+                             {64, 64}, {128, 128}, {256, 256}};
+    EXPECT_EQ(icon.availableSizes(), sizes);
+    for (const QSize& size : sizes) {
+        const QImage shown = icon.pixmap(size).toImage();
+        const QImage drawn = QImage(QStringLiteral(":/app/%1.png").arg(size.width()))
+                                 .convertToFormat(shown.format());
+        EXPECT_TRUE(!drawn.isNull() && shown == drawn) << size.width();
+    }
     a->SetClassBackground(Brush::LightGrey);
     EXPECT_EQ(b->ClassBackground(), Brush::LightGrey);
 }

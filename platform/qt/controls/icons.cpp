@@ -40,19 +40,6 @@ QPixmap LoadIcon(int number, const char* suffix, qreal ratio) {
 
 }  // namespace
 
-QIcon ProgramIcon(int number) {
-    const QPixmap single = LoadIcon(number, "", 1.0);
-    if (single.isNull()) {
-        return {};
-    }
-    QIcon icon(single);
-    const QPixmap twice = LoadIcon(number, "@2x", 2.0);
-    if (!twice.isNull()) {
-        icon.addPixmap(twice);
-    }
-    return icon;
-}
-
 QPixmap IconPixmap(int number, qreal devicePixelRatio) {
     QPixmap single = LoadIcon(number, "", 1.0);
     if (devicePixelRatio <= 1.0 || single.isNull()) {

@@ -7,9 +7,6 @@
 
 namespace zv::qt {
 
-// The icon numbered number at both sizes, or a null icon when the program has no such icon.
-QIcon ProgramIcon(int number);
-
 // The icon numbered number for a screen of devicePixelRatio device pixels to a pixel, 32 x 32
 // pixels in size: the bitmap itself up to 1, the double-size picture from 2, and that picture
 // scaled to the screen's pixels in between. A null pixmap when the program has no such icon.

@@ -10,7 +10,6 @@
 
 #include "platform/qt/controls/builtin_controls.h"
 #include "platform/qt/controls/dialog_edit.h"
-#include "platform/qt/controls/icons.h"
 #include "platform/qt/controls/text_bytes.h"
 #include "platform/qt/dialogs/dialog_accessibility.h"
 #include "platform/qt/dialogs/dialog_input.h"
@@ -18,6 +17,7 @@
 #include "platform/qt/dialogs/dialog_palette.h"
 #include "platform/qt/dialogs/dialog_window.h"
 #include "platform/qt/modules/control_registry.h"
+#include "platform/qt/process/application_icon.h"
 
 namespace zv::qt {
 namespace {
@@ -292,8 +292,10 @@ void QtDialog::ApplyClassLook() {
     if (window_ == nullptr) {
         return;
     }
-    const DialogClassLook& look = host_.ClassLook();
-    window_->setWindowIcon(ProgramIcon(look.icon));
+    // The window icon is the program's own at every size it has, whatever the class icon: task
+    // switchers and dense screens take large sizes, and a tile of the emblem alone would tell
+    // them nothing.
+    window_->setWindowIcon(ApplicationIcon());
     window_->update();
 }
 

@@ -1,6 +1,8 @@
 // Finds the help file and shows its contents page in a window of the program.
 #include "platform/qt/process/help_viewer.h"
 
+#include "platform/qt/process/application_icon.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
@@ -9,11 +11,6 @@
 #include <QUrl>
 
 #include <system_error>
-
-// Resources linked from a static library must be registered by hand.
-static void InitAppIconResources() {
-    Q_INIT_RESOURCE(app_icon);
-}
 
 namespace zv::qt {
 namespace {
@@ -48,22 +45,11 @@ void FollowInternalLink(QTextBrowser& browser, const QUrl& link) {
 
 }  // namespace
 
-QIcon ApplicationIcon() {
-    static const bool initialised = (InitAppIconResources(), true);
-    (void)initialised;
-    QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/app/%1.png").arg(side), QSize(side, side));
-    }
-    return icon;
-}
-
 namespace {
 
 std::unique_ptr<QTextBrowser> MakeWindow() {
     auto browser = std::make_unique<QTextBrowser>();
-    // Task bars and window switchers show the help as the program's own window; the dialogs keep
-    // their class icons.
+    // Task bars and window switchers show the help as the program's own window.
     browser->setWindowIcon(ApplicationIcon());
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);

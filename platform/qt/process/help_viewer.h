@@ -7,7 +7,6 @@
 #include <optional>
 #include <string_view>
 
-class QIcon;
 class QWidget;
 class QTextBrowser;
 
@@ -21,9 +20,6 @@ std::filesystem::path FindHelpFile(std::string_view file,
                                    const std::filesystem::path& executableDirectory);
 // The same for this program's own executable.
 std::filesystem::path FindHelpFile(std::string_view file);
-
-// The program's own icon (the one the desktop entry names), at the sizes it is drawn in.
-QIcon ApplicationIcon();
 
 // One help window per owner. Only links within the help file are followed.
 class HelpViewer {
