@@ -4,7 +4,7 @@ JOBS      ?= $(shell nproc)
 PACKAGES  := build-essential cmake ninja-build pkg-config \
              qt6-base-dev qt6-base-dev-tools libgl-dev \
              libgtest-dev libgmock-dev googletest libbenchmark-dev \
-             xvfb openbox xdotool x11-utils x11-xserver-utils libx11-dev libxfixes-dev xclip \
+             xvfb openbox xdotool x11-utils x11-xserver-utils libx11-dev libxfixes-dev libxtst-dev xclip \
              imagemagick librsvg2-bin fonts-dejavu-core clang-format clang-tidy python3 \
              ntfs-3g attr \
              user-mode-linux kmod iproute2 mtools dosfstools samba samba-common-bin e2fsprogs \

@@ -36,6 +36,7 @@ class HeadlessDialog final : public Dialog {
     Point ClientToScreen(Point client) const override { return client; }
     Size ScreenSize() const override { return {}; }
     void Update() override {}
+    void KeepResponsive() override {}
     void AcceptFiles(bool) override {}
     void SendSysCommand(SysCommand) override {}
     void SetCloseCommand(int) override {}

@@ -124,8 +124,17 @@ void QtWindowSystem::PublishRunningCopy(Dialog* dialog) {
         if (main == nullptr) {
             return false;  // its main dialog is gone: nothing to bring forward
         }
-        main->Show(ShowCommand::Restore);
-        BringForwardOnUsersBehalf(main->Window(), startupToken);
+        // During a run the later start hears at once that this copy is here; the window comes
+        // forward when the run has ended.
+        const auto bringForward = [this, main, startupToken] {
+            main->Show(ShowCommand::Restore);
+            BringForwardOnUsersBehalf(main->Window(), startupToken);
+        };
+        if (RunUnderWay()) {
+            AfterRun(main, bringForward);
+        } else {
+            bringForward();
+        }
         return true;
     });
     SayGuardIsOff(runningCopy_->Trouble());

@@ -39,7 +39,8 @@ class FakeDialog : public Dialog {
     Size screen{1024, 768};
     Brush classBackground = Brush::None;
     int classIcon = 0;
-    DialogProc proc;  // receives SendSysCommand when set
+    int keptResponsive = 0;  // KeepResponsive calls
+    DialogProc proc;         // receives SendSysCommand when set
 
     std::string GetItemText(int id, std::size_t cap) const override;
     void SetItemText(int id, std::string_view text) override;
@@ -60,6 +61,7 @@ class FakeDialog : public Dialog {
     Point ClientToScreen(Point client) const override;
     Size ScreenSize() const override { return screen; }
     void Update() override;
+    void KeepResponsive() override { ++keptResponsive; }
     void AcceptFiles(bool accept) override { acceptsFiles = accept; }
     void SendSysCommand(SysCommand command) override;
     void SetCloseCommand(int command) override { closeCommand = command; }

@@ -175,8 +175,18 @@ Answer QtDialog::Send(const Message& message) {
     return answer;
 }
 
+void QtDialog::Deliver(std::function<void()> step) {
+    if (host_.RunUnderWay()) {
+        host_.AfterRun(this, std::move(step));
+    } else {
+        step();
+    }
+}
+
+// A command may come from outside the input that a run holds back (an assistive technology's
+// press, a focus change): it waits as a click would.
 void QtDialog::Command(int id, int code) {
-    Send(Message::Cmd(id, code));
+    Deliver([this, id, code] { Send(Message::Cmd(id, code)); });
 }
 
 QWidget* QtDialog::ControlWidget(int id) const {
@@ -320,16 +330,20 @@ void QtDialog::Destroy() {
 }
 
 void QtDialog::OnCloseRequest() {
-    if (closeCommand_ != 0) {
-        Command(closeCommand_, notify::kClicked);
-    }
+    Deliver([this] {
+        if (closeCommand_ != 0) {
+            Command(closeCommand_, notify::kClicked);
+        }
+    });
 }
 
 void QtDialog::OnRightButton(QPoint clientPoint) {
-    Message message;
-    message.kind = Message::Kind::RightButtonDown;
-    message.clientPoint = {clientPoint.x(), clientPoint.y()};
-    Send(message);
+    Deliver([this, clientPoint] {
+        Message message;
+        message.kind = Message::Kind::RightButtonDown;
+        message.clientPoint = {clientPoint.x(), clientPoint.y()};
+        Send(message);
+    });
 }
 
 }  // namespace zv::qt
