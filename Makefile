@@ -57,6 +57,7 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	bench/compare.sh build/release
 	bench/startup.sh build/release
+	/usr/bin/python3 bench/live_run.py build/release
 
 # Only the program and its control module, not the tests and benchmarks.
 run: deps
