@@ -58,6 +58,7 @@ bench: deps
 	bench/compare.sh build/release
 	bench/startup.sh build/release
 	/usr/bin/python3 bench/live_run.py build/release
+	sh bench/smb_requests.sh build/release
 
 # Only the program and its control module, not the tests and benchmarks.
 run: deps

@@ -145,8 +145,7 @@ FsStatus FileHandle::ThroughPin(const Call& call) {
 
 FsKind FileHandle::fsKind() {
     if (kind_ == FsKind::Unknown && pin_ >= 0) {
-        const FsResult<int> fd = Opened();
-        kind_ = FsKindOf(fd.ok() ? fd.value : pin_, *kernel_);
+        kind_ = FsKindOf(pin_, *kernel_);
     }
     return kind_;
 }
@@ -200,7 +199,10 @@ FsStatus FileHandle::ClearDosBits() {
     if (kind == FsKind::Plain) {
         return {};
     }
-    const FsResult<int> fd = Opened();
+    // The FAT ioctls take only an open file; the attribute words are read through the pin, so
+    // that a file whose bits are clear is never opened.
+    const bool ioctls = kind == FsKind::Fat || kind == FsKind::ExFat;
+    const FsResult<int> fd = ioctls ? Opened() : FsResult<int>{pin_, {}};
     if (!fd.ok()) {
         return fd.status;
     }
