@@ -20,16 +20,17 @@ bool MeansNoSetting(int osError) {
     return osError == ENOTSUP || osError == ENOSYS;
 }
 
-FsResult<bool> ClearFat(int fd, const KernelCalls& kernel) {
+FsResult<std::uint32_t> ClearFat(int fd, const KernelCalls& kernel) {
     std::uint32_t attributes = 0;
     if (const int error = kernel.GetFatAttributes(fd, attributes); error != 0) {
-        return {false, MeansNoAttributes(error) ? FsStatus{} : FromErrno(error)};
+        return {0, MeansNoAttributes(error) ? FsStatus{} : FromErrno(error)};
     }
-    if ((attributes & dos::kClearedByRestamp) == 0) {
-        return {false, {}};
+    const std::uint32_t set = attributes & dos::kClearedByRestamp;
+    if (set == 0) {
+        return {0, {}};
     }
     const int error = kernel.SetFatAttributes(fd, attributes & ~dos::kClearedByRestamp);
-    return {error == 0, FromErrno(error)};
+    return {error == 0 ? set : 0, FromErrno(error)};
 }
 
 std::uint32_t FromBigEndian(const XattrWord& bytes) {
@@ -62,14 +63,15 @@ struct WordFormat {
     bool normalForNone;
 };
 
-FsResult<bool> ClearWord(int fd, const WordFormat& format, const KernelCalls& kernel) {
+FsResult<std::uint32_t> ClearWord(int fd, const WordFormat& format, const KernelCalls& kernel) {
     XattrWord bytes{};
     if (const int error = kernel.GetXattrWord(fd, format.name, bytes); error != 0) {
-        return {false, MeansNoAttributes(error) ? FsStatus{} : FromErrno(error)};
+        return {0, MeansNoAttributes(error) ? FsStatus{} : FromErrno(error)};
     }
     const std::uint32_t word = format.bigEndian ? FromBigEndian(bytes) : FromMachineOrder(bytes);
-    if ((word & dos::kClearedByRestamp) == 0) {
-        return {false, {}};
+    const std::uint32_t set = word & dos::kClearedByRestamp;
+    if (set == 0) {
+        return {0, {}};
     }
     std::uint32_t cleared = word & ~dos::kClearedByRestamp;
     if (cleared == 0 && format.normalForNone) {
@@ -77,12 +79,12 @@ FsResult<bool> ClearWord(int fd, const WordFormat& format, const KernelCalls& ke
     }
     const XattrWord written = format.bigEndian ? ToBigEndian(cleared) : ToMachineOrder(cleared);
     const int error = kernel.SetXattrWord(fd, format.name, written);
-    return {error == 0, MeansNoSetting(error) ? FsStatus{} : FromErrno(error)};
+    return {error == 0 ? set : 0, MeansNoSetting(error) ? FsStatus{} : FromErrno(error)};
 }
 
 }  // namespace
 
-FsResult<bool> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel) {
+FsResult<std::uint32_t> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel) {
     switch (kind) {
         case FsKind::Fat:
         case FsKind::ExFat:
@@ -94,7 +96,7 @@ FsResult<bool> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel
         case FsKind::SmbLegacy:
             return ClearWord(fd, {kCifsAttributeName, false, true}, kernel);
         default:
-            return {false, {}};
+            return {0, {}};
     }
 }
 

@@ -27,9 +27,9 @@ inline constexpr const char* kSmbAttributeName = "user.smb3.dosattrib";
 inline constexpr const char* kCifsAttributeName = "user.cifs.dosattrib";
 
 // Clears the four bits of the open file fd on a file system of kind, leaving every other bit as
-// it was, and writes only when one of the four is set. True when something was written. A file
-// system that turns out to offer nothing for the file, or no way to set the bits, leaves it as
-// it is; any other failure to clear what is set is a failure.
-FsResult<bool> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel);
+// it was, and writes only when one of the four is set. The bits cleared, 0 when nothing was
+// written. A file system that turns out to offer nothing for the file, or no way to set the
+// bits, leaves it as it is; any other failure to clear what is set is a failure.
+FsResult<std::uint32_t> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel);
 
 }  // namespace zv::dosfs

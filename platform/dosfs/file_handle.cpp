@@ -206,11 +206,17 @@ FsStatus FileHandle::ClearDosBits() {
     if (!fd.ok()) {
         return fd.status;
     }
-    const FsResult<bool> cleared = ClearDosAttributes(fd.value, kind, *kernel_);
-    if (!cleared.ok() || !cleared.value) {
+    const FsResult<std::uint32_t> cleared = ClearDosAttributes(fd.value, kind, *kernel_);
+    if (!cleared.ok() || cleared.value == 0) {
         return cleared.status;
     }
-    // A driver may turn a cleared read-only bit into write bits of the mode.
+    // A driver may turn a cleared read-only bit into write bits of the mode. The SMB client sets
+    // the other bits with the times left as they are and the mode untouched, and reading the
+    // file back there is a round trip of its own.
+    const bool share = kind == FsKind::Smb || kind == FsKind::SmbLegacy;
+    if (share && (cleared.value & dos::kReadOnly) == 0) {
+        return {};
+    }
     if (FsStatus status = ReadStatus(); !status.ok()) {
         return status;
     }

@@ -118,7 +118,7 @@ TEST_P(ClearTest, OnlyTheFourBitsAreClearedAndOnlyWhenOneIsSet) {
     const OpenFile file;
     const auto cleared = dosfs::ClearDosAttributes(file.fd(), row.kind, kernel);
     ASSERT_TRUE(cleared.ok());
-    EXPECT_EQ(cleared.value, row.written.has_value() || row.fatWritten.has_value());
+    EXPECT_EQ(cleared.value != 0, row.written.has_value() || row.fatWritten.has_value());
     if (row.written) {
         ASSERT_EQ(kernel.wordsSet.size(), 1u);
         EXPECT_EQ(kernel.wordsSet[0].first, row.wordName);
@@ -198,7 +198,7 @@ TEST_P(ClearFailureTest, FailuresToReadOrClearAreReported) {
     const OpenFile file;
     const auto cleared = dosfs::ClearDosAttributes(file.fd(), row.kind, kernel);
     EXPECT_EQ(cleared.status.error, row.expected);
-    EXPECT_FALSE(cleared.value);
+    EXPECT_EQ(cleared.value, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
