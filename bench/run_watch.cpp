@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/e2e/net_wm_ping.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -41,9 +43,7 @@ int main(int argc, char** argv) {
     }
     const Window window = std::strtoul(argv[1], nullptr, 0);
     const Window root = DefaultRootWindow(display);
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
-    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
+    const NetWmPing ping(display);
     XFixesSelectCursorInput(display, root, XFixesDisplayCursorNotifyMask);
     XSync(display, False);
     char line[16];
@@ -67,16 +67,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (!waiting && runMs < 0 && (sent == 0 || MsSince(sentAt) >= 20)) {
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = protocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(ping);
-            event.xclient.data.l[1] = ++sent;
-            event.xclient.data.l[2] = static_cast<long>(window);
-            XSendEvent(display, window, False, NoEventMask, &event);
-            XFlush(display);
+            ping.Send(window, ++sent);
             sentAt = Clock::now();
             waiting = true;
         }
@@ -91,9 +82,7 @@ int main(int argc, char** argv) {
             busyMs = MsSince(start);
         } else if (event.type == CreateNotify && runMs < 0) {
             runMs = MsSince(start);
-        } else if (event.type == ClientMessage && event.xclient.message_type == protocols &&
-                   static_cast<Atom>(event.xclient.data.l[0]) == ping &&
-                   event.xclient.data.l[1] == sent && waiting) {
+        } else if (waiting && ping.IsAnswer(event, sent)) {
             answers.push_back(MsSince(sentAt));
             waiting = false;
         }

@@ -128,19 +128,25 @@ class PointerWatch:
         self.child.wait(timeout=5)
 
 
-def busy_pointer(w):
-    """Each directory run shows the busy pointer from its start, while it still works, and the
-    normal pointer over the count message and afterwards."""
+def open_on_big_directory(w, files):
+    """The main dialog with a directory of files plus one chosen; they are made after the file
+    dialog has closed, which would otherwise list them all. Returns the run, the main dialog, the
+    last file in the run's order (the listing's) and the files' stamp."""
     data = os.path.join(w.root, "big")
     old = local_epoch(2010, 6, 15, 13, 37, 42)
     make_file(os.path.join(data, "picked.txt"), old)
     run, main = w.open_main()
     main.click_directory_box()
     w.choose_in_file_dialog(DIRECTORY_DIALOG_TITLE, os.path.join(data, "picked.txt"), main)
-    # Made after the file dialog has closed, which would otherwise list them all.
-    for i in range(BUSY_RUN_FILES):
+    for i in range(files):
         os.close(os.open(os.path.join(data, f"f{i:06d}.txt"), os.O_CREAT | os.O_WRONLY, 0o644))
-    last = os.path.join(data, os.listdir(data)[-1])  # the run's order is the listing's
+    return run, main, os.path.join(data, os.listdir(data)[-1]), old
+
+
+def busy_pointer(w):
+    """Each directory run shows the busy pointer from its start, while it still works, and the
+    normal pointer over the count message and afterwards."""
+    run, main, last, old = open_on_big_directory(w, BUSY_RUN_FILES)
     watch = PointerWatch(w)
     try:
         # The second run finds every cursor made already, as most runs do.
@@ -254,16 +260,8 @@ RUN_FACTS = ["ready", "unmapped", "pong", "focused", "typed", "pong", "window"]
 def responsive_run(w):
     """During a long directory run the window answers the window manager's pings, and Enter
     typed meanwhile is taken only after the run: it answers the count message."""
-    data = os.path.join(w.root, "big")
-    old = local_epoch(2010, 6, 15, 13, 37, 42)
-    make_file(os.path.join(data, "picked.txt"), old)
-    run, main = w.open_main()
-    main.click_directory_box()
-    w.choose_in_file_dialog(DIRECTORY_DIALOG_TITLE, os.path.join(data, "picked.txt"), main)
     # Long enough that the probe's two pings and its key go out well before the run ends.
-    for i in range(RESPONSIVE_RUN_FILES):
-        os.close(os.open(os.path.join(data, f"f{i:06d}.txt"), os.O_CREAT | os.O_WRONLY, 0o644))
-    last = os.path.join(data, os.listdir(data)[-1])
+    run, main, last, old = open_on_big_directory(w, RESPONSIVE_RUN_FILES)
     w.enter_stamp(main, date="1999/12/31")
     main.click_restamp()
     box = w.x.wait_window(CONFIRM_TITLE)

@@ -22,20 +22,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/e2e/net_wm_ping.h"
+
 namespace {
 
 constexpr auto kStepWait = std::chrono::seconds(60);
 
 class Probe {
   public:
-    Probe(Display* display, Window window)
-        : display_(display),
-          root_(DefaultRootWindow(display)),
-          window_(window),
-          protocols_(XInternAtom(display, "WM_PROTOCOLS", False)),
-          ping_(XInternAtom(display, "_NET_WM_PING", False)) {
-        // Qt answers a ping to the root with the structure mask, as the manager listens.
-        XSelectInput(display, root_, StructureNotifyMask | SubstructureNotifyMask);
+    Probe(Display* display, Window window) : display_(display), window_(window), ping_(display) {
         XSync(display, False);
     }
 
@@ -59,19 +54,7 @@ class Probe {
         return true;
     }
 
-    void Ping() {
-        ++sent_;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window_;
-        event.xclient.message_type = protocols_;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(ping_);
-        event.xclient.data.l[1] = kStampBase + sent_;
-        event.xclient.data.l[2] = static_cast<long>(window_);
-        XSendEvent(display_, window_, False, NoEventMask, &event);
-        XFlush(display_);
-    }
+    void Ping() { ping_.Send(window_, kStampBase + ++sent_); }
 
     bool Focused() {
         Window focus = None;
@@ -122,9 +105,7 @@ class Probe {
                 }
                 break;
             case ClientMessage:
-                if (event.xclient.message_type == protocols_ &&
-                    static_cast<Atom>(event.xclient.data.l[0]) == ping_ &&
-                    event.xclient.data.l[1] == kStampBase + sent_ && answered_ < sent_) {
+                if (ping_.IsAnswer(event, kStampBase + sent_) && answered_ < sent_) {
                     answered_ = sent_;
                     Say("pong");
                 }
@@ -135,10 +116,8 @@ class Probe {
     }
 
     Display* display_;
-    Window root_;
     Window window_;
-    Atom protocols_;
-    Atom ping_;
+    NetWmPing ping_;
     long sent_ = 0;
     long answered_ = 0;
     bool unmapped_ = false;
