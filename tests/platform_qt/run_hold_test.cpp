@@ -25,6 +25,14 @@ std::size_t Count(const std::vector<Message>& log, Message::Kind kind) {
         std::count_if(log.begin(), log.end(), [kind](const Message& m) { return m.kind == kind; }));
 }
 
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 // Turns of a run until done says so or two seconds have passed.
 template <class Done>
 void TurnUntil(Dialog& dialog, const Done& done) {
@@ -47,6 +55,8 @@ TEST_F(QtPlatformTest, RunRepaintsButEntersNoProcedureUntilItHasEnded) {
     ASSERT_NE(edit, nullptr);
     log.clear();
 
+    PaintCounter paints;
+    window->installEventFilter(&paints);
     platform->BeginBusyPointer();
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
@@ -54,11 +64,11 @@ TEST_F(QtPlatformTest, RunRepaintsButEntersNoProcedureUntilItHasEnded) {
     window->close();
     dialog->OnDrop({"/tmp/dropped.txt"}, std::nullopt);
     window->update();
-    TurnUntil(*dialog, [&] { return timerFired; });
+    TurnUntil(*dialog, [&] { return timerFired && paints.count > 0; });
     EXPECT_TRUE(timerFired) << "a turn of the run lets the loop's other work through";
+    EXPECT_GT(paints.count, 0) << "a part to be repainted waited for the run's end";
     QTest::keyClicks(edit, "1999");
     EXPECT_EQ(edit->text(), QString()) << "the entry the run reads cannot change";
-    window->repaint();
     EXPECT_EQ(log.size(), 0U) << "the run's dialog was entered, first by message kind "
                               << (log.empty() ? -1 : static_cast<int>(log[0].kind));
     platform->EndBusyPointer();
