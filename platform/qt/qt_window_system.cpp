@@ -132,6 +132,9 @@ void QtWindowSystem::EndBusyPointer() {
         }
     }
     heldEdits_.clear();
+    for (const auto& dialog : dialogs_) {
+        dialog->ForgetRunTexts();
+    }
     // The run's own procedure is still on the stack: what waited comes from the loop.
     QTimer::singleShot(0, context_.get(), [this] { RunAfterRunSteps(); });
 }
@@ -141,6 +144,7 @@ void QtWindowSystem::HoldEntries() {
         if (!dialog->Alive()) {
             continue;
         }
+        dialog->ForgetRunTexts();
         for (const DialogControl& control : dialog->Controls()) {
             auto* edit = qobject_cast<QLineEdit*>(control.widget.data());
             if (edit != nullptr && !edit->isReadOnly()) {

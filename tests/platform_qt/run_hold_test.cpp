@@ -69,6 +69,11 @@ TEST_F(QtPlatformTest, RunRepaintsButEntersNoProcedureUntilItHasEnded) {
     EXPECT_GT(paints.count, 0) << "a part to be repainted waited for the run's end";
     QTest::keyClicks(edit, "1999");
     EXPECT_EQ(edit->text(), QString()) << "the entry the run reads cannot change";
+    EXPECT_EQ(dialog->GetItemText(3342, 10), "");
+    dialog->SetItemText(3342, "2001/02/03");
+    EXPECT_EQ(dialog->GetItemText(3342, 10), "2001/02/03") << "but the program still sets it";
+    EXPECT_EQ(dialog->GetItemText(3342, 4), "2001");
+    dialog->SetItemText(3342, "");
     EXPECT_EQ(log.size(), 0U) << "the run's dialog was entered, first by message kind "
                               << (log.empty() ? -1 : static_cast<int>(log[0].kind));
     platform->EndBusyPointer();

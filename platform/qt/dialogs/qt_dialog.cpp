@@ -212,10 +212,20 @@ std::string QtDialog::GetItemText(int id, std::size_t cap) const {
     if (widget == nullptr) {
         return {};
     }
-    return TextBytes(ControlText(widget), cap);
+    if (!RunUnderWay()) {
+        return TextBytes(ControlText(widget), cap);
+    }
+    for (const RunText& text : runTexts_) {
+        if (text.id == id && text.cap == cap) {
+            return text.bytes;
+        }
+    }
+    runTexts_.push_back({id, cap, TextBytes(ControlText(widget), cap)});
+    return runTexts_.back().bytes;
 }
 
 void QtDialog::SetItemText(int id, std::string_view text) {
+    std::erase_if(runTexts_, [id](const RunText& held) { return held.id == id; });
     if (QWidget* widget = ControlWidget(id)) {
         SetControlText(widget, text);
     }

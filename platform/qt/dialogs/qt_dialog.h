@@ -94,6 +94,9 @@ class QtDialog final : public Dialog {
     Answer Send(const Message& message);
     bool Alive() const { return !destroyed_; }
     bool RunUnderWay() const { return host_.RunUnderWay(); }
+    // A run reads its entry texts at every turn, and nothing but the program changes them
+    // meanwhile: each is converted once. Forgotten as a run begins and ends.
+    void ForgetRunTexts() { runTexts_.clear(); }
     QWidget* Window() const;
     const std::vector<DialogControl>& Controls() const { return controls_; }
     QWidget* ControlWidget(int id) const;
@@ -132,6 +135,12 @@ class QtDialog final : public Dialog {
     bool ended_ = false;
     bool destroyed_ = false;
     int sending_ = 0;
+    struct RunText {
+        int id;
+        std::size_t cap;
+        std::string bytes;
+    };
+    mutable std::vector<RunText> runTexts_;
 };
 
 }  // namespace zv::qt
