@@ -4,7 +4,7 @@ JOBS      ?= $(shell nproc)
 PACKAGES  := build-essential cmake ninja-build pkg-config \
              qt6-base-dev qt6-base-dev-tools libgl-dev \
              libgtest-dev libgmock-dev googletest libbenchmark-dev \
-             xvfb openbox xdotool x11-utils x11-xserver-utils libx11-dev libxfixes-dev xclip \
+             xvfb openbox xdotool x11-utils x11-xserver-utils libx11-dev libxfixes-dev libxtst-dev xclip \
              imagemagick librsvg2-bin fonts-dejavu-core clang-format clang-tidy python3 \
              ntfs-3g attr qemu-system-x86 exfatprogs busybox-static cpio \
              user-mode-linux kmod iproute2 mtools dosfstools samba samba-common-bin e2fsprogs \
@@ -65,6 +65,8 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	bench/compare.sh build/release
 	bench/startup.sh build/release
+	/usr/bin/python3 bench/live_run.py build/release
+	sh bench/smb_requests.sh build/release
 
 # Only the program and its control module, not the tests and benchmarks.
 run: deps

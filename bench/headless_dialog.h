@@ -37,6 +37,7 @@ class HeadlessDialog final : public Dialog {
     Size ScreenSize() const override { return {}; }
     std::vector<Rect> ScreenRects() const override { return {}; }
     void Update() override {}
+    void KeepResponsive() override {}
     void AcceptFiles(bool) override {}
     void SendSysCommand(SysCommand) override {}
     void SetCloseCommand(int) override {}

@@ -77,4 +77,4 @@ minimal_ms=$(median minimal)
 echo "start-up, exec to the first dialog on the screen, median of $starts${cpus:+ on processors $cpus}:"
 echo "  zarvelin (intro dialog)    $program_ms ms"
 echo "  bare Qt dialog             $minimal_ms ms"
-awk -v p="$program_ms" -v m="$minimal_ms" 'BEGIN {printf "  ratio                      %.2f (goal <= 1.15)\n", p / m}'
+awk -v p="$program_ms" -v m="$minimal_ms" 'BEGIN {printf "  ratio                      %.2f (goal <= 1.05)\n", p / m}'

@@ -174,6 +174,7 @@ int RestampDirectory(Dialog& dialog, std::string_view directory, StampEntry& ent
             targetPath.resize(directory.size());
         }
         targetPath += find.Name();
+        dialog.KeepResponsive();
         if (!RestampFound(dialog, find, memory, entry)) {
             return 0;
         }

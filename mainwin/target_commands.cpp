@@ -115,7 +115,7 @@ void RestampCommand(AppState& app, Dialog& dialog) {
     if (app.target.directoryMode == 1) {
         // A whole directory is always confirmed, whatever the prompts option says.
         if (dialog.MessageBox(kDirectoryQuestion, kConfirmCaption, kQuestionStyle) == mb::kIdYes) {
-            // The run handles no events until it ends; the pointer says that it works.
+            // The run takes no input until it ends; the pointer says that it works.
             const ScopedBusyPointer busy(app.platform);
             RestampDirectory(dialog, app.target.directory, app.entry, app.target.targetPath);
         }

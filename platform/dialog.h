@@ -162,6 +162,9 @@ class Dialog {
     // Every screen of the desktop, in the pixels of WindowRect; empty where none is known.
     virtual std::vector<Rect> ScreenRects() const = 0;
     virtual void Update() = 0;
+    // Called between the turns of a long run: lets the window repaint and answer the window
+    // manager now and then, while every key, click and command waits until the run ends.
+    virtual void KeepResponsive() = 0;
     virtual void AcceptFiles(bool accept) = 0;
     virtual void SendSysCommand(SysCommand command) = 0;  // through the dialog's own procedure
     // A close request from the window manager arrives as this command; 0 ignores it.

@@ -87,8 +87,9 @@ class WindowSystem {
     // Wayland session can do neither, so nothing of it is measured or saved there.
     virtual bool CanPlaceWindows() const = 0;
 
-    // The busy pointer over the program's windows, for a long run that processes no events;
-    // the calls nest. A message box shown meanwhile has the normal pointer.
+    // The busy pointer over the program's windows, for a long run that takes no input until it
+    // ends (its windows still repaint and answer the window manager, between its turns); the
+    // calls nest. A message box shown meanwhile has the normal pointer.
     virtual void BeginBusyPointer() = 0;
     virtual void EndBusyPointer() = 0;
 

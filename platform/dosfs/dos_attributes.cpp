@@ -21,20 +21,24 @@ bool MeansNoSetting(int osError) {
 }
 
 // A failure to read the bits: none offered, or a failure.
-FsResult<DosBits> Unread(int error) {
-    return {DosBits::NotOffered, MeansNoAttributes(error) ? FsStatus{} : FromErrno(error)};
+FsResult<DosClearing> Unread(int error) {
+    return {{DosBits::NotOffered, 0}, MeansNoAttributes(error) ? FsStatus{} : FromErrno(error)};
 }
 
-FsResult<DosBits> ClearFat(int fd, const KernelCalls& kernel) {
+FsResult<DosClearing> ClearFat(int fd, const KernelCalls& kernel) {
     std::uint32_t attributes = 0;
     if (const int error = kernel.GetFatAttributes(fd, attributes); error != 0) {
         return Unread(error);
     }
-    if ((attributes & dos::kClearedByRestamp) == 0) {
-        return {DosBits::Unchanged, {}};
+    const std::uint32_t set = attributes & dos::kClearedByRestamp;
+    if (set == 0) {
+        return {{DosBits::Unchanged, 0}, {}};
     }
     const int error = kernel.SetFatAttributes(fd, attributes & ~dos::kClearedByRestamp);
-    return {error == 0 ? DosBits::Cleared : DosBits::Unchanged, FromErrno(error)};
+    if (error != 0) {
+        return {{DosBits::Unchanged, 0}, FromErrno(error)};
+    }
+    return {{DosBits::Cleared, set}, {}};
 }
 
 std::uint32_t FromBigEndian(const XattrWord& bytes) {
@@ -67,14 +71,15 @@ struct WordFormat {
     bool normalForNone;
 };
 
-FsResult<DosBits> ClearWord(int fd, const WordFormat& format, const KernelCalls& kernel) {
+FsResult<DosClearing> ClearWord(int fd, const WordFormat& format, const KernelCalls& kernel) {
     XattrWord bytes{};
     if (const int error = kernel.GetXattrWord(fd, format.name, bytes); error != 0) {
         return Unread(error);
     }
     const std::uint32_t word = format.bigEndian ? FromBigEndian(bytes) : FromMachineOrder(bytes);
-    if ((word & dos::kClearedByRestamp) == 0) {
-        return {DosBits::Unchanged, {}};
+    const std::uint32_t set = word & dos::kClearedByRestamp;
+    if (set == 0) {
+        return {{DosBits::Unchanged, 0}, {}};
     }
     std::uint32_t cleared = word & ~dos::kClearedByRestamp;
     if (cleared == 0 && format.normalForNone) {
@@ -83,15 +88,15 @@ FsResult<DosBits> ClearWord(int fd, const WordFormat& format, const KernelCalls&
     const XattrWord written = format.bigEndian ? ToBigEndian(cleared) : ToMachineOrder(cleared);
     const int error = kernel.SetXattrWord(fd, format.name, written);
     if (error == 0) {
-        return {DosBits::Cleared, {}};
+        return {{DosBits::Cleared, set}, {}};
     }
-    return MeansNoSetting(error) ? FsResult<DosBits>{DosBits::NotOffered, {}}
-                                 : FsResult<DosBits>{DosBits::Unchanged, FromErrno(error)};
+    return MeansNoSetting(error) ? FsResult<DosClearing>{{DosBits::NotOffered, 0}, {}}
+                                 : FsResult<DosClearing>{{DosBits::Unchanged, 0}, FromErrno(error)};
 }
 
 }  // namespace
 
-FsResult<DosBits> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel) {
+FsResult<DosClearing> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel) {
     switch (kind) {
         case FsKind::Fat:
         case FsKind::ExFat:
@@ -103,7 +108,7 @@ FsResult<DosBits> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& ker
         case FsKind::SmbLegacy:
             return ClearWord(fd, {kCifsAttributeName, false, true}, kernel);
         default:
-            return {DosBits::NotOffered, {}};
+            return {{DosBits::NotOffered, 0}, {}};
     }
 }
 

@@ -33,10 +33,15 @@ enum class DosBits {
     Cleared,
 };
 
+struct DosClearing {
+    DosBits outcome = DosBits::NotOffered;
+    std::uint32_t bits = 0;  // the bits written off, 0 unless Cleared
+};
+
 // Clears the four bits of the open file fd on a file system of kind, leaving every other bit as
 // it was, and writes only when one of the four is set. A file system that turns out to offer
 // nothing for the file, or no way to set the bits, leaves it as it is; any other failure to clear
 // what is set is a failure.
-FsResult<DosBits> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel);
+FsResult<DosClearing> ClearDosAttributes(int fd, FsKind kind, const KernelCalls& kernel);
 
 }  // namespace zv::dosfs

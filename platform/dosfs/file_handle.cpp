@@ -145,8 +145,7 @@ FsStatus FileHandle::ThroughPin(const Call& call) {
 
 FsKind FileHandle::fsKind() {
     if (kind_ == FsKind::Unknown && pin_ >= 0) {
-        const FsResult<int> fd = Opened();
-        kind_ = FsKindOf(fd.ok() ? fd.value : pin_, *kernel_);
+        kind_ = FsKindOf(pin_, *kernel_);
     }
     return kind_;
 }
@@ -200,20 +199,29 @@ FsResult<DosBits> FileHandle::ClearDosBits() {
     if (kind == FsKind::Plain) {
         return {DosBits::NotOffered, {}};
     }
-    const FsResult<int> fd = Opened();
+    // The FAT ioctls take only an open file; the attribute words are read through the pin, so
+    // that a file whose bits are clear is never opened.
+    const bool ioctls = kind == FsKind::Fat || kind == FsKind::ExFat;
+    const FsResult<int> fd = ioctls ? Opened() : FsResult<int>{pin_, {}};
     if (!fd.ok()) {
         return {DosBits::NotOffered, fd.status};
     }
-    const FsResult<DosBits> cleared = ClearDosAttributes(fd.value, kind, *kernel_);
-    if (!cleared.ok() || cleared.value != DosBits::Cleared) {
-        return cleared;
+    const FsResult<DosClearing> cleared = ClearDosAttributes(fd.value, kind, *kernel_);
+    if (!cleared.ok() || cleared.value.outcome != DosBits::Cleared) {
+        return {cleared.value.outcome, cleared.status};
     }
-    // A driver may turn a cleared read-only bit into write bits of the mode.
+    // A driver may turn a cleared read-only bit into write bits of the mode. The SMB client sets
+    // the other bits with the times left as they are and the mode untouched, and reading the
+    // file back there is a round trip of its own.
+    const bool share = kind == FsKind::Smb || kind == FsKind::SmbLegacy;
+    if (share && (cleared.value.bits & dos::kReadOnly) == 0) {
+        return {DosBits::Cleared, {}};
+    }
     if (FsStatus status = ReadStatus(); !status.ok()) {
         return {DosBits::Cleared, status};
     }
     stamp_ = Pack(status_.st_mtim);
-    return cleared;
+    return {DosBits::Cleared, {}};
 }
 
 FsStatus FileHandle::ClearAttributes() {

@@ -12,9 +12,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace zv::dosfs {
 namespace {
+
+// A path descriptor's file by its entry in /proc, which the attribute calls follow to the file
+// itself and which opens nothing: on an SMB share an open is a round trip of its own.
+std::array<char, 32> ThroughProc(int fd) {
+    std::array<char, 32> path{};
+    std::snprintf(path.data(), path.size(), "/proc/self/fd/%d", fd);
+    return path;
+}
 
 class SystemCalls final : public KernelCalls {
   public:
@@ -35,7 +44,10 @@ class SystemCalls final : public KernelCalls {
     int GetXattrWord(int fd, const char* name, XattrWord& value) const override {
         // One byte more than a word, so that a longer value shows as one.
         std::array<std::uint8_t, sizeof(XattrWord) + 1> buffer{};
-        const ssize_t length = ::fgetxattr(fd, name, buffer.data(), buffer.size());
+        ssize_t length = ::fgetxattr(fd, name, buffer.data(), buffer.size());
+        if (length < 0 && errno == EBADF) {
+            length = ::getxattr(ThroughProc(fd).data(), name, buffer.data(), buffer.size());
+        }
         if (length < 0) {
             return errno;
         }
@@ -46,7 +58,14 @@ class SystemCalls final : public KernelCalls {
         return 0;
     }
     int SetXattrWord(int fd, const char* name, const XattrWord& value) const override {
-        return ::fsetxattr(fd, name, value.data(), value.size(), 0) == 0 ? 0 : errno;
+        if (::fsetxattr(fd, name, value.data(), value.size(), 0) == 0) {
+            return 0;
+        }
+        if (errno != EBADF) {
+            return errno;
+        }
+        const auto path = ThroughProc(fd);
+        return ::setxattr(path.data(), name, value.data(), value.size(), 0) == 0 ? 0 : errno;
     }
     int SetTimes(int fd, const timespec (&times)[2]) const override {
         // A path descriptor takes the empty path since Linux 5.8; before, only an open file.

@@ -23,7 +23,8 @@ class KernelCalls {
     virtual int FileSystemType(int fd, long& type) const = 0;
     virtual int GetFatAttributes(int fd, std::uint32_t& attributes) const = 0;
     virtual int SetFatAttributes(int fd, std::uint32_t attributes) const = 0;
-    // A value of any other length than four bytes is refused with ERANGE.
+    // A value of any other length than four bytes is refused with ERANGE. fd may be a path
+    // descriptor.
     virtual int GetXattrWord(int fd, const char* name, XattrWord& value) const = 0;
     virtual int SetXattrWord(int fd, const char* name, const XattrWord& value) const = 0;
     // fd may be a path descriptor; EBADF where the kernel takes only an open file.

@@ -139,8 +139,17 @@ void QtWindowSystem::PublishRunningCopy(Dialog* dialog) {
         if (shown == nullptr) {
             return false;  // its main dialog is gone: it is ending
         }
-        shown->Show(ShowCommand::Restore);
-        BringForwardOnUsersBehalf(shown->Window(), startupToken);
+        // During a run the later start hears at once that this copy is here; the window comes
+        // forward when the run has ended.
+        const auto bringForward = [this, shown, startupToken] {
+            shown->Show(ShowCommand::Restore);
+            BringForwardOnUsersBehalf(shown->Window(), startupToken);
+        };
+        if (RunUnderWay()) {
+            AfterRun(shown, bringForward);
+        } else {
+            bringForward();
+        }
         return true;
     });
     SayGuardIsOff(runningCopy_->Trouble());

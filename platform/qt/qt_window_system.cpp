@@ -113,8 +113,90 @@ void QtWindowSystem::SetClassLook(const DialogClassLook& look) {
     }
 }
 
+void QtWindowSystem::BeginBusyPointer() {
+    busyPointer_.Begin();
+    if (!run_.UnderWay()) {
+        HoldEntries();
+    }
+    run_.Begin();
+}
+
+void QtWindowSystem::EndBusyPointer() {
+    busyPointer_.End();
+    if (!run_.End()) {
+        return;
+    }
+    for (const QPointer<QLineEdit>& edit : heldEdits_) {
+        if (edit != nullptr) {
+            edit->setReadOnly(false);
+        }
+    }
+    heldEdits_.clear();
+    for (const auto& dialog : dialogs_) {
+        dialog->ForgetRunTexts();
+    }
+    // The run's own procedure is still on the stack: what waited comes from the loop.
+    QTimer::singleShot(0, context_.get(), [this] { RunAfterRunSteps(); });
+}
+
+void QtWindowSystem::HoldEntries() {
+    for (const auto& dialog : dialogs_) {
+        if (!dialog->Alive()) {
+            continue;
+        }
+        dialog->ForgetRunTexts();
+        for (const DialogControl& control : dialog->Controls()) {
+            auto* edit = qobject_cast<QLineEdit*>(control.widget.data());
+            if (edit != nullptr && !edit->isReadOnly()) {
+                edit->setReadOnly(true);
+                heldEdits_.emplace_back(edit);
+            }
+        }
+    }
+}
+
+void QtWindowSystem::AfterRun(const QtDialog* dialog, std::function<void()> step) {
+    afterRun_.emplace_back(dialog, std::move(step));
+}
+
+void QtWindowSystem::RunAfterRunSteps() {
+    auto steps = std::move(afterRun_);
+    afterRun_.clear();
+    for (auto& [dialog, step] : steps) {
+        if (dialog == nullptr || (live_.count(dialog) != 0 && dialog->Alive())) {
+            step();
+        }
+    }
+}
+
+// Keys typed during the run go to the window that comes up at its end, as type-ahead goes to
+// the window focused when it is read; Qt would drop them, aimed at the window it blocks.
+void QtWindowSystem::HandTypedKeysOn() {
+    QWidget* to = QApplication::activeModalWidget();
+    if (to != nullptr && to->focusWidget() != nullptr) {
+        to = to->focusWidget();
+    } else if (to == nullptr) {
+        to = QApplication::focusWidget();
+    }
+    RunHold::Keys keys = std::move(typedKeys_);
+    typedKeys_.clear();
+    for (std::unique_ptr<QKeyEvent>& key : keys) {
+        if (to != nullptr) {
+            QCoreApplication::postEvent(to, key.release());
+        }
+    }
+}
+
 int QtWindowSystem::ShowMessageBox(QWidget* owner, std::string_view text, std::string_view caption,
                                    unsigned style) {
+    if (run_.UnderWay()) {
+        for (std::unique_ptr<QKeyEvent>& key : run_.TakeTypedKeys()) {
+            typedKeys_.push_back(std::move(key));
+        }
+        if (!typedKeys_.empty()) {
+            QTimer::singleShot(0, context_.get(), [this] { HandTypedKeysOn(); });
+        }
+    }
     const BusyPointer::Lift normalPointer(busyPointer_);
     return prompts_->MessageBox(
         owner, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),

@@ -1,9 +1,11 @@
 // The window system on Qt 6 Widgets: dialogs from templates, modal and process services.
 #pragma once
 
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,6 +16,7 @@
 #include "platform/qt/prompts/modal_prompts.h"
 #include "platform/qt/windows/accelerator_filter.h"
 #include "platform/qt/windows/busy_pointer.h"
+#include "platform/qt/windows/run_hold.h"
 #include "platform/services.h"
 
 namespace zv::qt {
@@ -61,8 +64,9 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
 
     bool CanPlaceWindows() const override;
 
-    void BeginBusyPointer() override { busyPointer_.Begin(); }
-    void EndBusyPointer() override { busyPointer_.End(); }
+    // The busy pointer marks a run, which holds back input and procedures until it ends.
+    void BeginBusyPointer() override;
+    void EndBusyPointer() override;
 
     int RunMessageLoop() override;
     void PostQuitMessage(int code) override;
@@ -79,6 +83,9 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     void SetLastFrame(QMargins frame) override { lastFrame_ = frame; }
     bool FrameRequestWentUnanswered() const override { return frameRequestUnanswered_; }
     void NoteFrameRequestUnanswered() override { frameRequestUnanswered_ = true; }
+    bool RunUnderWay() const override { return run_.UnderWay(); }
+    void AfterRun(const QtDialog* dialog, std::function<void()> step) override;
+    void KeepResponsive() override { run_.KeepResponsive(); }
 
   private:
     QtDialog* MakeDialog(const DialogTemplate& dialog, Dialog* owner, DialogProc proc, bool modal);
@@ -88,6 +95,9 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     std::filesystem::path RuntimeDir();
     void SayGuardIsOff(const std::string& cause);
     QtDialog* ShownDialog() const;
+    void HoldEntries();
+    void RunAfterRunSteps();
+    void HandTypedKeysOn();
 
     std::unique_ptr<QObject> context_;  // owns queued calls, so none outlives this
     std::unique_ptr<ModalPrompts> prompts_;
@@ -97,6 +107,13 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     LibraryLoader libraries_;
     AcceleratorFilter accelerators_;
     BusyPointer busyPointer_;
+    RunHold run_;
+    // What waits for the run's end: procedure calls, and the edits made read-only meanwhile,
+    // whose texts the run reads at every turn (an input method or assistive technology still
+    // reaches them).
+    std::vector<std::pair<const QtDialog*, std::function<void()>>> afterRun_;
+    std::vector<QPointer<QLineEdit>> heldEdits_;
+    RunHold::Keys typedKeys_;
     std::unique_ptr<HelpViewer> help_;
     std::unique_ptr<AtomStore> atoms_;
     std::unique_ptr<RunningCopyChannel> runningCopy_;

@@ -122,7 +122,8 @@ TEST_P(ClearTest, OnlyTheFourBitsAreClearedAndOnlyWhenOneIsSet) {
     const DosBits expected = row.kind == FsKind::Plain       ? DosBits::NotOffered
                              : row.written || row.fatWritten ? DosBits::Cleared
                                                              : DosBits::Unchanged;
-    EXPECT_EQ(cleared.value, expected);
+    EXPECT_EQ(cleared.value.outcome, expected);
+    EXPECT_EQ(cleared.value.bits != 0, row.written.has_value() || row.fatWritten.has_value());
     if (row.written) {
         ASSERT_EQ(kernel.wordsSet.size(), 1u);
         EXPECT_EQ(kernel.wordsSet[0].first, row.wordName);
@@ -204,10 +205,11 @@ TEST_P(ClearFailureTest, FailuresToReadOrClearAreReported) {
     EXPECT_EQ(cleared.status.error, row.expected);
     // A call that is not there is no failure: the bits are not offered.
     if (row.expected == FsError::None) {
-        EXPECT_EQ(cleared.value, DosBits::NotOffered);
+        EXPECT_EQ(cleared.value.outcome, DosBits::NotOffered);
     } else {
-        EXPECT_NE(cleared.value, DosBits::Cleared);
+        EXPECT_NE(cleared.value.outcome, DosBits::Cleared);
     }
+    EXPECT_EQ(cleared.value.bits, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,6 +12,7 @@ from program import (CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DI
                      MAIN_TITLE, MainDialog, local_epoch, make_file)
 
 BUSY_RUN_FILES = 50000
+RESPONSIVE_RUN_FILES = 400000
 
 
 def pasted_entries(w):
@@ -127,19 +128,25 @@ class PointerWatch:
         self.child.wait(timeout=5)
 
 
-def busy_pointer(w):
-    """Each directory run shows the busy pointer from its start, while it still works, and the
-    normal pointer over the count message and afterwards."""
+def open_on_big_directory(w, files):
+    """The main dialog with a directory of files plus one chosen; they are made after the file
+    dialog has closed, which would otherwise list them all. Returns the run, the main dialog, the
+    last file in the run's order (the listing's) and the files' stamp."""
     data = os.path.join(w.root, "big")
     old = local_epoch(2010, 6, 15, 13, 37, 42)
     make_file(os.path.join(data, "picked.txt"), old)
     run, main = w.open_main()
     main.click_directory_box()
     w.choose_in_file_dialog(DIRECTORY_DIALOG_TITLE, os.path.join(data, "picked.txt"), main)
-    # Made after the file dialog has closed, which would otherwise list them all.
-    for i in range(BUSY_RUN_FILES):
+    for i in range(files):
         os.close(os.open(os.path.join(data, f"f{i:06d}.txt"), os.O_CREAT | os.O_WRONLY, 0o644))
-    last = os.path.join(data, os.listdir(data)[-1])  # the run's order is the listing's
+    return run, main, os.path.join(data, os.listdir(data)[-1]), old
+
+
+def busy_pointer(w):
+    """Each directory run shows the busy pointer from its start, while it still works, and the
+    normal pointer over the count message and afterwards."""
+    run, main, last, old = open_on_big_directory(w, BUSY_RUN_FILES)
     watch = PointerWatch(w)
     try:
         # The second run finds every cursor made already, as most runs do.
@@ -212,4 +219,73 @@ def right_clicks(w):
     expect(run.wait_exit() == 0, "Ctrl+X did not run Exit")
 
 
-SCENARIOS = (pasted_entries, drop_activates, dropped_byte_names, busy_pointer, right_clicks)
+class RunProbe:
+    """zv_run_probe's facts about a run, one line each, in the X server's order."""
+
+    def __init__(self, w, window, key):
+        tool = os.path.join(os.path.dirname(w.drop_tool), "zv_run_probe")
+        self.child = w.processes.start([tool, str(window), key], env=w.x.env(),
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=w.x.log, text=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.facts = []
+        self.next_fact(expected="ready")
+
+    def _read(self):
+        for line in self.child.stdout:
+            self.lines.put(line.strip())
+        self.lines.put(None)
+
+    def next_fact(self, timeout=DEFAULT_TIMEOUT, expected=None):
+        try:
+            fact = self.lines.get(timeout=timeout)
+        except queue.Empty:
+            fact = None
+        if fact is None:
+            raise Failure(f"the run probe told nothing more after {self.facts}")
+        if expected is not None and fact != expected:
+            raise Failure(f"the run probe told {fact!r}, expected {expected!r}")
+        self.facts.append(fact)
+        return fact
+
+    def arm(self):
+        self.child.stdin.write("go\n")
+        self.child.stdin.flush()
+
+
+RUN_FACTS = ["ready", "unmapped", "pong", "focused", "typed", "pong", "window"]
+
+
+def responsive_run(w):
+    """During a long directory run the window answers the window manager's pings, and Enter
+    typed meanwhile is taken only after the run: it answers the count message."""
+    # Long enough that the probe's two pings and its key go out well before the run ends.
+    run, main, last, old = open_on_big_directory(w, RESPONSIVE_RUN_FILES)
+    w.enter_stamp(main, date="1999/12/31")
+    main.click_restamp()
+    box = w.x.wait_window(CONFIRM_TITLE)
+    w.x.wait_focus(box)
+    probe = RunProbe(w, main.window, "Return")
+    probe.arm()
+    w.x.key("alt+y")
+    while len(probe.facts) < len(RUN_FACTS) and probe.facts == RUN_FACTS[:len(probe.facts)]:
+        probe.next_fact(timeout=60)
+    step(f"run probe: {probe.facts}")
+    expect(probe.facts[:3] == RUN_FACTS[:3],
+           f"the ping was answered only once the run had ended: {probe.facts}")
+    expect(probe.facts == RUN_FACTS,
+           f"the key was not typed during the run, or a ping went unanswered: {probe.facts}")
+    try:
+        probe.next_fact(timeout=10, expected="closed")
+    except Failure:
+        raise Failure("the Enter typed during the run was lost: the count message stayed up")
+    expect(os.stat(last).st_mtime_ns != old * 10**9, "the run did not reach the last file")
+    w.x.wait_focus(main.window)
+    expect(not w.x.find_windows(CONFIRM_TITLE), "the Enter typed during the run started another")
+    main.click_exit()
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+
+
+SCENARIOS = (pasted_entries, drop_activates, dropped_byte_names, busy_pointer, responsive_run,
+             right_clicks)

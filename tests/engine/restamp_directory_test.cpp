@@ -52,6 +52,7 @@ TEST_F(RestampDirectoryTest, StampsEveryPlainFileAndNothingElse) {
         EXPECT_EQ(ModificationTime(dir / name).tv_sec, stamped) << name;
     }
     EXPECT_EQ(Mode(dir / "readonly"), 0644u);
+    EXPECT_EQ(dialog.keptResponsive, 3) << "the window may respond at each file's turn";
     for (const std::string& path :
          {dir / "sub/inner", dir / "sub", dir / "fifo", outside / "target", dir / "link"}) {
         EXPECT_EQ(ModificationTime(path).tv_sec, old) << path;

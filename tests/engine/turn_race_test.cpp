@@ -258,7 +258,10 @@ class TurnRace : public ::testing::TestWithParam<RaceCase> {
         injection = {};
         EXPECT_TRUE(changed);
         const bool outsideStamped = decoyStamped && row.decoy == Decoy::Link;
-        EXPECT_EQ(watch.Events() > 0, outsideStamped);
+        // Stamped through its pin, the file a followed link leads to need not be opened.
+        if (!outsideStamped) {
+            EXPECT_EQ(watch.Events(), 0);
+        }
         EXPECT_EQ(ModificationTime(outside).tv_sec, outsideStamped ? stamped : old);
         switch (row.decoy) {
             case Decoy::None:

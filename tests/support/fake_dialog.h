@@ -40,7 +40,8 @@ class FakeDialog : public Dialog {
     std::vector<Rect> screens;  // empty: the one screen of size screen at the origin
     Brush classBackground = Brush::None;
     int classIcon = 0;
-    DialogProc proc;  // receives SendSysCommand when set
+    int keptResponsive = 0;  // KeepResponsive calls
+    DialogProc proc;         // receives SendSysCommand when set
 
     std::string GetItemText(int id, std::size_t cap) const override;
     void SetItemText(int id, std::string_view text) override;
@@ -62,6 +63,7 @@ class FakeDialog : public Dialog {
     Size ScreenSize() const override { return screen; }
     std::vector<Rect> ScreenRects() const override;
     void Update() override;
+    void KeepResponsive() override { ++keptResponsive; }
     void AcceptFiles(bool accept) override { acceptsFiles = accept; }
     void SendSysCommand(SysCommand command) override;
     void SetCloseCommand(int command) override { closeCommand = command; }

@@ -312,6 +312,26 @@ void DialogEventFilter::PressEnter() {
     dialog_.Command(1, notify::kClicked);  // IDOK, as a dialog without a default button sends
 }
 
+// A window repainted during a run is drawn with the colours its procedure gave last, since the
+// procedure is not entered until the run has ended.
+Answer DialogEventFilter::AskColours(int id, DeviceContext& dc) {
+    if (dialog_.RunUnderWay()) {
+        const auto known = colours_.find(id);
+        if (known == colours_.end()) {
+            return Answer::NotHandled();
+        }
+        dc = known->second.dc;
+        return known->second.answer;
+    }
+    Message message;
+    message.kind = Message::Kind::CtlColour;
+    message.dc = &dc;
+    message.controlId = id;
+    const Answer answer = dialog_.Send(message);
+    colours_[id] = {answer, dc};
+    return answer;
+}
+
 void DialogEventFilter::ApplyColours(QWidget* widget, const QRect& area) {
     const bool isWindow = widget == dialog_.Window();
     const int id = isWindow ? 0 : dialog_.ControlIdOf(widget);
@@ -319,11 +339,7 @@ void DialogEventFilter::ApplyColours(QWidget* widget, const QRect& area) {
         return;
     }
     DeviceContext dc;
-    Message message;
-    message.kind = Message::Kind::CtlColour;
-    message.dc = &dc;
-    message.controlId = id;
-    const Answer answer = dialog_.Send(message);
+    const Answer answer = AskColours(id, dc);
 
     QPalette palette = widget->palette();
     if (isWindow) {

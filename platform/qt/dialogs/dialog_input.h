@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QObject>
+#include <map>
+
+#include "platform/dialog.h"
 
 class QKeyEvent;
 class QPoint;
@@ -38,8 +41,15 @@ class DialogEventFilter : public QObject {
     void MoveDefaultWithFocus(QWidget* focused);
     void PressEnter();
     void ApplyColours(QWidget* widget, const QRect& area);
+    Answer AskColours(int id, DeviceContext& dc);
 
+    // What the procedure last answered to each control's (0: the dialog's) colour question.
+    struct ColourAnswer {
+        Answer answer;
+        DeviceContext dc;
+    };
     QtDialog& dialog_;
+    std::map<int, ColourAnswer> colours_;
 };
 
 }  // namespace zv::qt

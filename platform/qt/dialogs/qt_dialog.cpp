@@ -175,8 +175,18 @@ Answer QtDialog::Send(const Message& message) {
     return answer;
 }
 
+void QtDialog::Deliver(std::function<void()> step) {
+    if (host_.RunUnderWay()) {
+        host_.AfterRun(this, std::move(step));
+    } else {
+        step();
+    }
+}
+
+// A command may come from outside the input that a run holds back (an assistive technology's
+// press, a focus change): it waits as a click would.
 void QtDialog::Command(int id, int code) {
-    Send(Message::Cmd(id, code));
+    Deliver([this, id, code] { Send(Message::Cmd(id, code)); });
 }
 
 QWidget* QtDialog::ControlWidget(int id) const {
@@ -202,10 +212,20 @@ std::string QtDialog::GetItemText(int id, std::size_t cap) const {
     if (widget == nullptr) {
         return {};
     }
-    return TextBytes(ControlText(widget), cap);
+    if (!RunUnderWay()) {
+        return TextBytes(ControlText(widget), cap);
+    }
+    for (const RunText& text : runTexts_) {
+        if (text.id == id && text.cap == cap) {
+            return text.bytes;
+        }
+    }
+    runTexts_.push_back({id, cap, TextBytes(ControlText(widget), cap)});
+    return runTexts_.back().bytes;
 }
 
 void QtDialog::SetItemText(int id, std::string_view text) {
+    std::erase_if(runTexts_, [id](const RunText& held) { return held.id == id; });
     if (QWidget* widget = ControlWidget(id)) {
         SetControlText(widget, text);
     }
@@ -322,16 +342,20 @@ void QtDialog::Destroy() {
 }
 
 void QtDialog::OnCloseRequest() {
-    if (closeCommand_ != 0) {
-        Command(closeCommand_, notify::kClicked);
-    }
+    Deliver([this] {
+        if (closeCommand_ != 0) {
+            Command(closeCommand_, notify::kClicked);
+        }
+    });
 }
 
 void QtDialog::OnRightButton(QPoint clientPoint) {
-    Message message;
-    message.kind = Message::Kind::RightButtonDown;
-    message.clientPoint = {clientPoint.x(), clientPoint.y()};
-    Send(message);
+    Deliver([this, clientPoint] {
+        Message message;
+        message.kind = Message::Kind::RightButtonDown;
+        message.clientPoint = {clientPoint.x(), clientPoint.y()};
+        Send(message);
+    });
 }
 
 }  // namespace zv::qt

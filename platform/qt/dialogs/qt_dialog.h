@@ -35,6 +35,11 @@ class DialogHost : public FrameMemory {
     virtual const DialogClassLook& ClassLook() const = 0;
     virtual void SetClassLook(const DialogClassLook& look) = 0;  // every dialog follows
     virtual void DialogDestroyed(class QtDialog* dialog) = 0;    // deletes it later
+    // While a long run is under way no procedure is entered: what would enter one waits, in
+    // order, until the run has ended, and is dropped if its dialog is gone by then.
+    virtual bool RunUnderWay() const = 0;
+    virtual void AfterRun(const class QtDialog* dialog, std::function<void()> step) = 0;
+    virtual void KeepResponsive() = 0;
 };
 
 struct DialogControl {
@@ -76,6 +81,7 @@ class QtDialog final : public Dialog {
     Size ScreenSize() const override;
     std::vector<Rect> ScreenRects() const override;
     void Update() override;
+    void KeepResponsive() override { host_.KeepResponsive(); }
     void AcceptFiles(bool accept) override;
     void SendSysCommand(SysCommand command) override;
     void SetCloseCommand(int command) override { closeCommand_ = command; }
@@ -88,6 +94,10 @@ class QtDialog final : public Dialog {
     // For the window, its event filter and the window system.
     Answer Send(const Message& message);
     bool Alive() const { return !destroyed_; }
+    bool RunUnderWay() const { return host_.RunUnderWay(); }
+    // A run reads its entry texts at every turn, and nothing but the program changes them
+    // meanwhile: each is converted once. Forgotten as a run begins and ends.
+    void ForgetRunTexts() { runTexts_.clear(); }
     QWidget* Window() const;
     const std::vector<DialogControl>& Controls() const { return controls_; }
     QWidget* ControlWidget(int id) const;
@@ -103,6 +113,8 @@ class QtDialog final : public Dialog {
     void Command(int id, int code);
 
   private:
+    // Runs step now, or once the run under way has ended.
+    void Deliver(std::function<void()> step);
     QWidget* AddControl(const ControlTemplate& control, QWidget* parent);
     QRect ControlPixels(std::size_t index, const QWidget* widget) const;
     void FocusFirstTabStop();
@@ -124,6 +136,12 @@ class QtDialog final : public Dialog {
     bool ended_ = false;
     bool destroyed_ = false;
     int sending_ = 0;
+    struct RunText {
+        int id;
+        std::size_t cap;
+        std::string bytes;
+    };
+    mutable std::vector<RunText> runTexts_;
 };
 
 }  // namespace zv::qt

@@ -106,6 +106,11 @@ void QtDialog::OnWindowStateChange() {
     if (window_ == nullptr || destroyed_) {
         return;
     }
+    if (host_.RunUnderWay()) {
+        // Looked at again once the run has ended, as the state then stands.
+        host_.AfterRun(this, [this] { OnWindowStateChange(); });
+        return;
+    }
     const bool nowMinimized = window_->isMinimized();
     const bool minimized = top_->IsMinimized();
     if (nowMinimized && !minimized && (template_.style & ws::kMinimizeBox) == 0) {
@@ -122,6 +127,13 @@ void QtDialog::OnWindowStateChange() {
 }
 
 void QtDialog::OnDrop(std::vector<std::string> paths, std::optional<unsigned long> time) {
+    if (host_.RunUnderWay()) {
+        // The drop has been taken; the procedure hears of it once the run has ended.
+        host_.AfterRun(this, [this, paths = std::move(paths), time]() mutable {
+            OnDrop(std::move(paths), time);
+        });
+        return;
+    }
     QtFileDrop drop(std::move(paths));
     Message message;
     message.kind = Message::Kind::DropFiles;

@@ -13,7 +13,7 @@ BusyPointer::~BusyPointer() {
 }
 
 // Qt's X11 backend sends a window's new cursor to the display at once, without waiting for
-// the event loop, which the run that follows does not let run.
+// the event loop, which the run that follows lets run only between its turns.
 void BusyPointer::Apply(bool busy) {
     if (qGuiApp == nullptr) {
         return;

@@ -1,10 +1,10 @@
-// The busy pointer over every window of the program, for a run that processes no events.
+// The busy pointer over every window of the program, for a run that takes no input.
 #pragma once
 
 namespace zv::qt {
 
 // Begin and End nest. The change reaches the display at once, without running the event loop,
-// since the run that follows runs none.
+// which the run that follows lets run only between its turns.
 class BusyPointer {
   public:
     BusyPointer() = default;
