@@ -35,6 +35,8 @@ class DialogHost : public FrameMemory {
     virtual const DialogClassLook& ClassLook() const = 0;
     virtual void SetClassLook(const DialogClassLook& look) = 0;  // every dialog follows
     virtual void DialogDestroyed(class QtDialog* dialog) = 0;    // deletes it later
+    // A modal dialog is about to be hidden; next takes the keys after it.
+    virtual void ModalClosing(QWidget* closing, QWidget* next) = 0;
 };
 
 struct DialogControl {
