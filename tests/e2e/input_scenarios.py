@@ -245,7 +245,7 @@ class TypingOn:
             x.key(closing)
             x.wait_gone(title)
             x.wait_focus(self.main.window)
-            time.sleep(0.6)  # what the report that found the fault waited
+            time.sleep(0.6)  # as a person who waits for the dialog to go
             x.key(*after)
         elif self.how == "at once":
             x.run(["xdotool", "key", closing] + after)  # xdotool's own 12 ms between keys

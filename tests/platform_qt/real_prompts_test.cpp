@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +120,32 @@ TEST_P(TypedOn, KeysBehindTheClosingKeyReachTheOwnerAfterWhatItDoes) {
     field->setText(QStringLiteral("filled "));
     owner.activateWindow();  // as the window manager does once the prompt has gone
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("filled xy"); }))
+        << "the field holds " << field->text().toStdString();
+}
+
+// A click made after a key that is held lands after that key, where it was made.
+TEST(TypeAhead, AClickMadeWhileKeysAreHeldLandsInItsTurn) {
+    qt::TypeAhead typeAhead;
+    QWidget owner;
+    auto* field = new QLineEdit(&owner);
+    auto* button = new QPushButton(QStringLiteral("+"), &owner);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(10, 40, 60, 20);
+    owner.resize(200, 100);
+    owner.show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QObject::connect(button, &QPushButton::clicked, field, [field] { field->insert(u"+"_qs); });
+    // The events wait while another window has the focus.
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    typeAhead.HoldFor(&owner);
+    QTest::keyClick(owner.windowHandle(), Qt::Key_A);
+    QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    QTest::keyClick(owner.windowHandle(), Qt::Key_B);
+    owner.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([field] { return field->text() == u"a+b"_qs; }))
         << "the field holds " << field->text().toStdString();
 }
 

@@ -2,7 +2,6 @@
 #include "platform/qt/windows/type_ahead.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QThread>
 #include <QWindow>
@@ -46,7 +45,7 @@ void TypeAhead::ModalClosing(QWidget* closing, QWidget* next) {
     HoldFor(next);
     closing_ = closing;
     closingLevel_ = QThread::currentThread()->loopLevel();
-    HandFocus(closing, next);
+    HandFocus(closing);
 }
 
 void TypeAhead::HoldFor(QWidget* next) {
@@ -62,30 +61,15 @@ void TypeAhead::HoldFor(QWidget* next) {
     step_.start(0);
 }
 
-// Only a focus the program has is kept, and only for a window on the screen: one just shown again
-// (About's owner) is waited for, with every key left where it is meanwhile. The keyboard is
-// grabbed rather than the focus moved, which some window managers take back at once: the focus
-// stays the window manager's to give, and what is typed until it has given it comes to the
-// program all the same.
-void TypeAhead::HandFocus(QWidget* closing, QWidget* next) {
+// Only a focus the program has is kept. The keyboard is grabbed rather than the focus moved,
+// which some window managers take back at once, and on the root window, which is on the screen
+// whether or not the next window is yet: the focus stays the window manager's to give, and what
+// is typed until it has given it comes to the program all the same.
+void TypeAhead::HandFocus(QWidget* closing) {
     const QWindow* from = closing->windowHandle();
-    if (grabbed_ || ApplicationDisplay() == nullptr || from == nullptr ||
-        QGuiApplication::focusWindow() != from) {
-        return;
+    if (!grabbed_ && from != nullptr && QGuiApplication::focusWindow() == from) {
+        grabbed_ = GrabKeyboardOnX();
     }
-    const auto onScreen = [next] {
-        return next->isVisible() && next->windowHandle() != nullptr &&
-               next->windowHandle()->isExposed();
-    };
-    for (int waited = 0; !onScreen() && next->isVisible() && waited < kTypeAheadWaitMs;
-         waited += kTypeAheadStepMs) {
-        QEventLoop wait;
-        QTimer::singleShot(kTypeAheadStepMs, &wait, &QEventLoop::quit);
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    // Before the closing window is unmapped: the server then has no moment in which the keys
-    // go to no window of the program.
-    grabbed_ = onScreen() && GrabKeyboardOnX(static_cast<unsigned long>(next->winId()));
 }
 
 bool TypeAhead::eventFilter(QObject* watched, QEvent* event) {
@@ -112,8 +96,8 @@ bool TypeAhead::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-// A key that reached a dialog gone since would be dropped unseen: it is given the window the keys
-// go to now.
+// A key that reached a dialog gone since, or the root window through the grab, would be dropped
+// unseen: it is given the window the keys go to now.
 bool TypeAhead::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) {
     if (!holding_ || next_ == nullptr || next_->windowHandle() == nullptr ||
         eventType != "xcb_generic_event_t") {
@@ -141,16 +125,16 @@ void TypeAhead::Step() {
         Stop();
         return;
     }
-    // Still inside the closing window's loop (or a wait within its close), the program has yet
-    // to do what it does once the window has gone.
+    // Still inside the closing window's loop, the program has yet to do what it does once the
+    // window has gone.
     if (!opened && QThread::currentThread()->loopLevel() >= closingLevel_) {
         step_.start(kTypeAheadStepMs);
         return;
     }
-    // While the keyboard is held the program's own view of the focus follows the grab: the window
-    // manager's is asked.
-    const bool focused = grabbed_ ? FocusedOnX() == static_cast<unsigned long>(window->winId())
-                                  : QGuiApplication::focusWindow() == window->windowHandle();
+    // The program's own view of the focus, and while the keyboard is held the window manager's
+    // too: the grab alone moves the program's.
+    const bool focused = QGuiApplication::focusWindow() == window->windowHandle() &&
+                         (!grabbed_ || FocusedOnX() == static_cast<unsigned long>(window->winId()));
     if (!focused && waitedMs_ < kTypeAheadWaitMs) {
         waitedMs_ += kTypeAheadStepMs;
         step_.start(kTypeAheadStepMs);

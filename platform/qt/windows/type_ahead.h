@@ -14,20 +14,19 @@
 
 namespace zv::qt {
 
-// How long the held keys wait for a window to show or to get the focus before they go on all the
-// same: the window manager may never give it.
-inline constexpr int kTypeAheadWaitMs = 1000;
+// How long the held keys wait for a window to get the focus before they go on all the same: the
+// window manager may never give it.
+inline constexpr int kTypeAheadWaitMs = 2000;
 inline constexpr int kTypeAheadStepMs = 20;
 
 // Installed on the application. A person types on without waiting for the window manager, and
 // the window system hands each key to the window that had the focus when it was typed: keys
 // behind a dialog's closing key reach the closed dialog, and those typed before the window
 // manager has given the focus back reach no window of the program at all. So when a modal window
-// closes, the program takes the keyboard for the window that comes next before the closing one
-// goes, until the window manager has given that one the focus; and every key and click from then
-// on is held until the program is back in an event loop. The held keys then go, in the order
-// typed, to the window that has the focus by then, and each click, in its turn among them, where
-// it was made.
+// closes, the program takes the keyboard before the closing one goes, until the window manager
+// has given the window that comes next the focus; and every key and click from then on is held
+// until the program is back in an event loop. The held keys then go, in the order typed, to the
+// window that has the focus by then, and each click, in its turn among them, where it was made.
 class TypeAhead final : public QObject, public QAbstractNativeEventFilter {
   public:
     TypeAhead();
@@ -46,7 +45,7 @@ class TypeAhead final : public QObject, public QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
-    void HandFocus(QWidget* closing, QWidget* next);
+    void HandFocus(QWidget* closing);
     void Step();
     void Stop();
 

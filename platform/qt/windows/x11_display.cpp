@@ -14,10 +14,11 @@ Display* ApplicationDisplay() {
     return x11 != nullptr ? x11->display() : nullptr;
 }
 
-bool GrabKeyboardOnX(unsigned long window) {
+bool GrabKeyboardOnX() {
     Display* display = ApplicationDisplay();
-    return display != nullptr && XGrabKeyboard(display, window, True, GrabModeAsync, GrabModeAsync,
-                                               CurrentTime) == GrabSuccess;
+    return display != nullptr &&
+           XGrabKeyboard(display, DefaultRootWindow(display), True, GrabModeAsync, GrabModeAsync,
+                         CurrentTime) == GrabSuccess;
 }
 
 void UngrabKeyboardOnX() {

@@ -11,10 +11,10 @@ namespace zv::qt {
 // nullptr when the application does not run on X.
 _XDisplay* ApplicationDisplay();
 
-// Every key of the keyboard goes to the program, to window where no window of the program has
-// the focus, until UngrabKeyboardOnX; false when that could not be had (not on X, another
-// program's grab).
-bool GrabKeyboardOnX(unsigned long window);
+// Every key of the keyboard goes to the program, to the root window where no window of the
+// program has the focus, until UngrabKeyboardOnX; false when that could not be had (not on X,
+// another program's grab).
+bool GrabKeyboardOnX();
 void UngrabKeyboardOnX();
 // The window with the X input focus; 0 for none, or when the application does not run on X.
 unsigned long FocusedOnX();
