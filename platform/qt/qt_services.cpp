@@ -33,6 +33,8 @@ std::unique_ptr<PopupMenu> QtWindowSystem::CreatePopupMenu() {
                 dialog->Command(command, notify::kMenu);
             }
         });
+        // The keys typed meanwhile come after the command.
+        typeAhead_.HoldFor(WindowOf(target));
     });
 }
 

@@ -16,7 +16,7 @@ namespace zv::qt {
 QtWindowSystem::QtWindowSystem(std::unique_ptr<ModalPrompts> prompts,
                                std::filesystem::path runtimeDir, QStringList libraryDirs)
     : context_(std::make_unique<QObject>()),
-      prompts_(prompts != nullptr ? std::move(prompts) : MakeQtModalPrompts()),
+      prompts_(prompts != nullptr ? std::move(prompts) : MakeQtModalPrompts(&typeAhead_)),
       runtimeDir_(std::move(runtimeDir)),
       libraries_(std::move(libraryDirs)),
       accelerators_([this]() -> QWidget* { return WindowOf(acceleratorTarget_); },

@@ -17,6 +17,7 @@
 #include "platform/qt/windows/accelerator_filter.h"
 #include "platform/qt/windows/busy_pointer.h"
 #include "platform/qt/windows/run_hold.h"
+#include "platform/qt/windows/type_ahead.h"
 #include "platform/services.h"
 
 namespace zv::qt {
@@ -79,6 +80,9 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     const DialogClassLook& ClassLook() const override { return classLook_; }
     void SetClassLook(const DialogClassLook& look) override;
     void DialogDestroyed(QtDialog* dialog) override;
+    void ModalClosing(QWidget* closing, QWidget* next) override {
+        typeAhead_.ModalClosing(closing, next);
+    }
     std::optional<QMargins> LastFrame() const override { return lastFrame_; }
     void SetLastFrame(QMargins frame) override { lastFrame_ = frame; }
     bool FrameRequestWentUnanswered() const override { return frameRequestUnanswered_; }
@@ -100,6 +104,7 @@ class QtWindowSystem final : public WindowSystem, public DialogHost {
     void HandTypedKeysOn();
 
     std::unique_ptr<QObject> context_;  // owns queued calls, so none outlives this
+    TypeAhead typeAhead_;               // before the prompts, which tell it of their close
     std::unique_ptr<ModalPrompts> prompts_;
     std::filesystem::path runtimeDir_;
     bool runtimeDirChecked_ = false;  // the per-user directory is looked for once

@@ -1,15 +1,17 @@
 """Scenarios about the ways input reaches the main dialog: pastes, drops and the pointer."""
 
+import contextlib
 import os
 import queue
+import signal
 import subprocess
 import threading
 import time
 
 from harness import (ACTIVATE_ON_REQUEST, DEFAULT_TIMEOUT, KEEP_ON_TOP, Failure, expect, step,
                      wait_until)
-from program import (CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE, FILE_DIALOG_TITLE,
-                     MAIN_TITLE, MainDialog, local_epoch, make_file)
+from program import (ABOUT_TITLE, CONFIRM_TITLE, COUNT_TITLE, DIRECTORY_DIALOG_TITLE,
+                     FILE_DIALOG_TITLE, MAIN_TITLE, MainDialog, local_epoch, make_file)
 
 BUSY_RUN_FILES = 50000
 RESPONSIVE_RUN_FILES = 400000
@@ -287,5 +289,113 @@ def responsive_run(w):
     expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
 
 
+KEY_NAMES = {"/": "slash", ":": "colon"}
+# The ways of typing on after a dialog's closing key; the first is the one that leaves the
+# program all the time it needs, which the others must come to.
+TYPING = ("after a pause", "at once", "queued behind the closing key",
+          "stopped once the main dialog has the focus")
+
+
+def keys_of(text):
+    """The key presses that type text."""
+    return [KEY_NAMES.get(c, c) for c in text]
+
+
+class TypingOn:
+    """One run through every modal dialog of the main dialog by keys alone: after the closing key
+    of each, the keys for the main dialog come as how says."""
+
+    def __init__(self, w, how):
+        self.w = w
+        self.x = w.x
+        self.how = how
+        self.run, self.main = w.open_main()
+
+    def close(self, title, closing, after):
+        """Closes the dialog titled title with the key closing, then types after."""
+        x = self.x
+        x.wait_focus(x.wait_window(title))
+        step(f"{self.how}: {closing} in {title}, then {' '.join(after)}")
+        if self.how == "after a pause":
+            x.key(closing)
+            x.wait_gone(title)
+            x.wait_focus(self.main.window)
+            time.sleep(0.6)  # as a person who waits for the dialog to go
+            x.key(*after)
+        elif self.how == "at once":
+            x.run(["xdotool", "key", closing] + after)  # xdotool's own 12 ms between keys
+        elif self.how == "queued behind the closing key":
+            # Every key reaches the dialog, which still has the focus, before the program reads
+            # the closing one.
+            with self.stopped():
+                x.run(["xdotool", "key", "--delay", "0", closing] + after)
+        else:
+            # The program runs on from the closing key until the window manager has given the
+            # main dialog the focus; whatever it would do later comes after the keys.
+            x.key(closing)
+            x.wait_focus(self.main.window)
+            with self.stopped():
+                x.run(["xdotool", "key", "--delay", "0"] + after)
+
+    @contextlib.contextmanager
+    def stopped(self):
+        os.kill(self.run.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(self.run.pid, signal.SIGCONT)
+
+    def choose(self, title, path):
+        self.x.wait_focus(self.x.wait_window(title))
+        # Quoted, the name matches no completion, whose popup would take the closing Return.
+        self.x.type_into_empty_field(f'"{path}"')
+
+    def through_every_dialog(self, single, picked):
+        x = self.x
+        x.key("space")  # the File box has the focus
+        self.choose(FILE_DIALOG_TITLE, single)
+        # The saved entry switches both boxes on: the date, New Time off, Re-stamp, which asks.
+        self.close(FILE_DIALOG_TITLE, "Return",
+                   ["Tab"] * 3 + keys_of("2001/02/03") + ["Tab", "space", "Return"])
+        # Yes re-stamps the date; New Time on again, its text, Re-stamp, which asks again.
+        self.close(CONFIRM_TITLE, "alt+y", ["space", "Tab"] + keys_of("04:05:06") + ["Return"])
+        # Yes re-stamps date and time; back to the Directory box, which opens its dialog.
+        self.close(CONFIRM_TITLE, "alt+y", ["shift+Tab"] * 4 + ["space"])
+        self.choose(DIRECTORY_DIALOG_TITLE, picked)
+        # A new time over the old one, Re-stamp: the whole directory is asked about.
+        self.close(DIRECTORY_DIALOG_TITLE, "Return",
+                   ["Tab"] * 4 + ["shift+Home"] + keys_of("06:07:08") + ["Return"])
+        self.w.answer_box(CONFIRM_TITLE, "alt+y")
+        self.close(COUNT_TITLE, "Return", ["ctrl+a" if x.wm.takes("ctrl+F2") else "ctrl+F2"])
+        # About leaves the focus on Re-stamp, and the next control is Exit.
+        self.close(ABOUT_TITLE, "Return", ["Tab", "space"])
+        expect(self.run.wait_exit() == 0, f"{self.how}: Exit did not end the program")
+
+
+def keys_after_dialogs(w):
+    """Keys typed at once after a modal dialog closes (the file dialogs, the questions, the count
+    box, About) go where they go after a pause: the same files re-stamped, the same texts saved."""
+    data = os.path.join(w.root, "data")
+    old = local_epoch(2010, 6, 15, 13, 37, 42)
+    single = os.path.join(data, "single", "one.txt")
+    whole = [os.path.join(data, "whole", name) for name in ("a.txt", "b.txt")]
+    want = ({single: local_epoch(2001, 2, 3, 4, 5, 6),
+             **{path: local_epoch(2001, 2, 3, 6, 7, 8) for path in whole}},
+            {"DATESTAMP": "2001/02/03", "TIMESTAMP": "06:07:08"})
+    wrong = {}
+    for how in TYPING:
+        for path in [single] + whole:
+            make_file(path, old)
+        w.write_ini("[Flags]\nPROMPT=1\nSTAMPSAVE=1\n")
+        TypingOn(w, how).through_every_dialog(single, whole[1])
+        ini = w.read_ini()
+        got = ({path: os.stat(path).st_mtime_ns // 10**9 for path in [single] + whole},
+               {key: ini.get("Processing", key, fallback=None) for key in want[1]})
+        step(f"{how}: {got}")
+        if got != want:
+            wrong[how] = got
+    expect(not wrong, f"expected {want}, got {wrong}")
+
+
 SCENARIOS = (pasted_entries, drop_activates, dropped_byte_names, busy_pointer, responsive_run,
-             right_clicks)
+             right_clicks, keys_after_dialogs)

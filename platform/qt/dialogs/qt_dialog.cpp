@@ -323,6 +323,8 @@ void QtDialog::EndDialog(int result) {
     result_ = result;
     ended_ = true;
     if (modalLoop_ != nullptr) {
+        // From here the keys are the owner's, also those the loop still has to hand out.
+        host_.ModalClosing(window_.get(), owner_);
         modalLoop_->exit(0);
     } else if (window_ != nullptr) {
         window_->hide();

@@ -40,6 +40,8 @@ class DialogHost : public FrameMemory {
     virtual bool RunUnderWay() const = 0;
     virtual void AfterRun(const class QtDialog* dialog, std::function<void()> step) = 0;
     virtual void KeepResponsive() = 0;
+    // A modal dialog is about to be hidden; next takes the keys after it.
+    virtual void ModalClosing(QWidget* closing, QWidget* next) = 0;
 };
 
 struct DialogControl {

@@ -10,6 +10,8 @@
 
 namespace zv::qt {
 
+class TypeAhead;
+
 struct FileRequest {
     QString initialDir;  // absolute
     QString title;
@@ -39,7 +41,8 @@ class ModalPrompts {
 };
 
 // The real prompts: QMessageBox, QFileDialog (Qt's own, so it never changes the current
-// directory and looks the same everywhere) and QMenu.
-std::unique_ptr<ModalPrompts> MakeQtModalPrompts();
+// directory and looks the same everywhere) and QMenu. typeAhead, when given, hears of each box
+// and file dialog as it closes.
+std::unique_ptr<ModalPrompts> MakeQtModalPrompts(TypeAhead* typeAhead = nullptr);
 
 }  // namespace zv::qt

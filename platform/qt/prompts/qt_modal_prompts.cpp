@@ -1,13 +1,16 @@
 // The real modal prompts on Qt widgets.
+#include <QAbstractButton>
 #include <QAction>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcutEvent>
 
 #include "platform/dialog.h"
 #include "platform/qt/prompts/modal_prompts.h"
+#include "platform/qt/windows/type_ahead.h"
 #include "platform/qt/windows/window_hints.h"
 
 namespace zv::qt {
@@ -32,11 +35,59 @@ void WidenForCaption(QMessageBox& box, const QString& caption) {
     }
 }
 
+// Qt's buttons answer their mnemonic with a click animated over a tenth of a second, during
+// which the keys typed after the mnemonic still reach the dialog: the mnemonic clicks at once,
+// as a dialog's mnemonic always has.
+class ClickAtOnce final : public QObject {
+  public:
+    explicit ClickAtOnce(QWidget* dialog) : QObject(dialog) {
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            button->installEventFilter(this);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button == nullptr || event->type() != QEvent::Shortcut ||
+            static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+            return false;
+        }
+        button->click();
+        return true;
+    }
+};
+
+// The file dialog tells of its close before it hides.
+class FileDialog final : public QFileDialog {
+  public:
+    FileDialog(QWidget* owner, const FileRequest& request, TypeAhead* typeAhead)
+        : QFileDialog(owner, request.title, request.initialDir), typeAhead_(typeAhead) {}
+
+  protected:
+    void done(int result) override {
+        if (typeAhead_ != nullptr) {
+            typeAhead_->ModalClosing(this, parentWidget());
+        }
+        QFileDialog::done(result);
+    }
+
+  private:
+    TypeAhead* typeAhead_;
+};
+
 class QtModalPrompts final : public ModalPrompts {
   public:
+    explicit QtModalPrompts(TypeAhead* typeAhead) : typeAhead_(typeAhead) {}
+
     int MessageBox(QWidget* owner, const QString& text, const QString& caption,
                    unsigned style) override {
         QMessageBox box(owner);
+        if (typeAhead_ != nullptr) {
+            // A button's click closes the box right after this.
+            QObject::connect(&box, &QMessageBox::buttonClicked, &box,
+                             [this, &box, owner] { typeAhead_->ModalClosing(&box, owner); });
+        }
         box.setWindowTitle(caption);
         box.setTextFormat(Qt::PlainText);
         box.setText(text);
@@ -53,15 +104,17 @@ class QtModalPrompts final : public ModalPrompts {
             box.setDefaultButton(QMessageBox::Yes);
             // Escape declines: a question about changing files must never count as a yes.
             box.setEscapeButton(QMessageBox::No);
+            new ClickAtOnce(&box);
             return box.exec() == QMessageBox::Yes ? mb::kIdYes : mb::kIdNo;
         }
         box.setStandardButtons(QMessageBox::Ok);
+        new ClickAtOnce(&box);
         box.exec();
         return mb::kIdOk;
     }
 
     std::optional<QString> OpenFile(QWidget* owner, const FileRequest& request) override {
-        QFileDialog dialog(owner, request.title, request.initialDir);
+        FileDialog dialog(owner, request, typeAhead_);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         KeepFromMinimizing(&dialog, {.resize = true, .maximize = true, .close = true});
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -74,6 +127,7 @@ class QtModalPrompts final : public ModalPrompts {
             dialog.setNameFilter(
                 QStringLiteral("%1 (%2)").arg(request.filterName, request.patterns.join(u' ')));
         }
+        new ClickAtOnce(&dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
@@ -96,12 +150,15 @@ class QtModalPrompts final : public ModalPrompts {
         const QAction* chosen = menu.exec(screen);
         return chosen == nullptr ? 0 : chosen->data().toInt();
     }
+
+  private:
+    TypeAhead* typeAhead_;
 };
 
 }  // namespace
 
-std::unique_ptr<ModalPrompts> MakeQtModalPrompts() {
-    return std::make_unique<QtModalPrompts>();
+std::unique_ptr<ModalPrompts> MakeQtModalPrompts(TypeAhead* typeAhead) {
+    return std::make_unique<QtModalPrompts>(typeAhead);
 }
 
 }  // namespace zv::qt

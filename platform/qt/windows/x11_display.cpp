@@ -14,6 +14,30 @@ Display* ApplicationDisplay() {
     return x11 != nullptr ? x11->display() : nullptr;
 }
 
+bool GrabKeyboardOnX() {
+    Display* display = ApplicationDisplay();
+    return display != nullptr &&
+           XGrabKeyboard(display, DefaultRootWindow(display), True, GrabModeAsync, GrabModeAsync,
+                         CurrentTime) == GrabSuccess;
+}
+
+void UngrabKeyboardOnX() {
+    if (Display* display = ApplicationDisplay()) {
+        XUngrabKeyboard(display, CurrentTime);
+        XFlush(display);
+    }
+}
+
+unsigned long FocusedOnX() {
+    Display* display = ApplicationDisplay();
+    ::Window focus = None;
+    int revertTo = 0;
+    if (display != nullptr) {
+        XGetInputFocus(display, &focus, &revertTo);
+    }
+    return focus == PointerRoot ? None : focus;
+}
+
 std::vector<unsigned long> ListProperty(Display* display, unsigned long window,
                                         unsigned long property, unsigned long type, long maxItems) {
     ::Atom actualType = 0;

@@ -11,6 +11,14 @@ namespace zv::qt {
 // nullptr when the application does not run on X.
 _XDisplay* ApplicationDisplay();
 
+// Every key of the keyboard goes to the program, to the root window where no window of the
+// program has the focus, until UngrabKeyboardOnX; false when that could not be had (not on X,
+// another program's grab).
+bool GrabKeyboardOnX();
+void UngrabKeyboardOnX();
+// The window with the X input focus; 0 for none, or when the application does not run on X.
+unsigned long FocusedOnX();
+
 // One CARDINAL, ATOM or WINDOW list property of a window, as Xlib hands 32-bit items: in longs.
 // Empty when the window has none of that type.
 std::vector<unsigned long> ListProperty(_XDisplay* display, unsigned long window,
