@@ -28,6 +28,18 @@ namespace {
 
 constexpr auto kStepWait = std::chrono::seconds(60);
 
+void WaitForKeysUp(Display* display) {
+    const auto deadline = std::chrono::steady_clock::now() + kStepWait;
+    char keys[32];
+    while (std::chrono::steady_clock::now() < deadline) {
+        XQueryKeymap(display, keys);
+        if (std::all_of(std::begin(keys), std::end(keys), [](char bits) { return bits == 0; })) {
+            return;
+        }
+        usleep(2000);
+    }
+}
+
 class Probe {
   public:
     Probe(Display* display, Window window) : display_(display), window_(window), ping_(display) {
@@ -161,6 +173,9 @@ int main(int argc, char** argv) {
     if (!probe.WaitFor(&Probe::Answered) || !probe.WaitFor(&Probe::Focused)) {
         return 1;
     }
+    // As a person does, the key goes once the keys that confirmed the run are let go: the
+    // confirmation closes as its mnemonic goes down, before its modifier comes up.
+    WaitForKeysUp(display);
     XTestFakeKeyEvent(display, key, True, CurrentTime);
     XTestFakeKeyEvent(display, key, False, CurrentTime);
     XSync(display, False);

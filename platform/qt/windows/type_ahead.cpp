@@ -97,19 +97,26 @@ bool TypeAhead::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // A key that reached a dialog gone since, or the root window through the grab, would be dropped
-// unseen: it is given the window the keys go to now.
+// unseen: it is given the window the keys go to now. That holds also once the hold is over, for
+// a key typed during the grab that the program reads only later (a run reads none until its end).
 bool TypeAhead::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) {
-    if (!holding_ || next_ == nullptr || next_->windowHandle() == nullptr ||
-        eventType != "xcb_generic_event_t") {
+    if (eventType != "xcb_generic_event_t") {
         return false;
     }
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const auto type = static_cast<std::uint8_t>(event->response_type & 0x7F);
-    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
-        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-        if (!IsProgramWindow(key->event)) {
-            key->event = static_cast<xcb_window_t>(next_->winId());
-        }
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
+        return false;
+    }
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (IsProgramWindow(key->event)) {
+        return false;
+    }
+    const QWindow* to = holding_ && next_ != nullptr && next_->windowHandle() != nullptr
+                            ? next_->windowHandle()
+                            : QGuiApplication::focusWindow();
+    if (to != nullptr) {
+        key->event = static_cast<xcb_window_t>(to->winId());
     }
     return false;
 }
