@@ -10,7 +10,7 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              user-mode-linux kmod iproute2 mtools dosfstools samba samba-common-bin e2fsprogs \
              dpkg-dev debhelper fakeroot file groff-base desktop-file-utils appstream lintian \
              git tzdata \
-             weston xwayland qt6-wayland dbus-daemon libglib2.0-bin at-spi2-core \
+             weston xwayland qt6-wayland dbus-daemon dbus-x11 libglib2.0-bin at-spi2-core \
              xfwm4 mutter kwin-x11 kwin-wayland kwin-style-breeze libkf5globalaccel-bin \
              python3-pyatspi locales qt6-translations-l10n qt6-gtk-platformtheme
 SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)

@@ -115,13 +115,17 @@ class WindowManager:
 
 
 class XWindowManager(WindowManager):
-    """A window manager on the scenario's own Xvfb."""
+    """A window manager on the scenario's own Xvfb, in a session with a bus of its own as a
+    desktop's login starts it: without one, a D-Bus client on X would autolaunch a bus that
+    outlives the scenario."""
 
-    tools = ("Xvfb",)
+    tools = ("Xvfb", "dbus-daemon")
 
     def start(self):
         self.session.start_xvfb()
-        self._start_wm(self.session.env(XDG_RUNTIME_DIR=self.session.runtime_dir))
+        env = self.session.env(XDG_RUNTIME_DIR=self.session.runtime_dir)
+        self._start_bus(env)
+        self._start_wm(self._env())
         self.session.run(["xset", "r", "off"])
 
     def _start_wm(self, env):
@@ -134,7 +138,7 @@ class XWindowManager(WindowManager):
 
 class Openbox(XWindowManager):
     name = "openbox"
-    tools = ("Xvfb", "openbox")
+    tools = ("Xvfb", "openbox", "dbus-daemon")
 
     def _start_wm(self, env):
         child = self._spawn(["openbox", "--sm-disable", "--config-file", self._config()], env)
@@ -159,9 +163,8 @@ class Xfwm4(XWindowManager):
     tools = ("Xvfb", "xfwm4", "dbus-daemon")
 
     def _start_wm(self, env):
-        # Without a session bus xfwm4 waits 16 to 24 s for its settings daemon.
-        self._start_bus(env)
-        child = self._spawn(["xfwm4", "--replace", "--sm-client-disable"], self._env())
+        # Its session bus matters: without one xfwm4 waits 16 to 24 s for its settings daemon.
+        child = self._spawn(["xfwm4", "--replace", "--sm-client-disable"], env)
         self._wait_ready(child)
 
 
@@ -170,8 +173,7 @@ class MutterX11(XWindowManager):
     tools = ("Xvfb", "mutter", "dbus-daemon")
 
     def _start_wm(self, env):
-        self._start_bus(env)
-        child = self._spawn(["mutter", "--x11", "--replace"], self._env())
+        child = self._spawn(["mutter", "--x11", "--replace"], env)
         self._wait_ready(child)
 
 
@@ -185,12 +187,11 @@ class KWinX11(XWindowManager):
     SHORTCUT_ACTIONS = {("alt+F4",): "Window Close"}  # keys: the daemon's name of the action
 
     def _start_wm(self, env):
-        self._start_bus(env)
         # KWin's keys (Alt+F4 among them) go through the shortcut daemon; started here rather
         # than by bus activation, so it is ours to end.
-        self._spawn([KGLOBALACCEL], self._env())
+        self._spawn([KGLOBALACCEL], env)
         wait_until(lambda: self.bus.has_owner("org.kde.kglobalaccel"), "the shortcut daemon")
-        child = self._spawn(["kwin_x11", "--replace"], self._env())
+        child = self._spawn(["kwin_x11", "--replace"], env)
         self._wait_ready(child)
         # KWin manages the screen before it has read its shortcuts: the daemon tells the keys of
         # Close Window once KWin has given them.
