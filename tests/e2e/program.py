@@ -260,10 +260,12 @@ class World:
         wait_until(lambda: self.x.is_shown(main_window), "the main dialog to come back after About")
         self.x.wait_focus(main_window)
 
-    def drop_files(self, main, *paths):
-        """Drops files on the main dialog's background, as a file manager would."""
+    def drop_files(self, main, *paths, wild_time=False):
+        """Drops files on the main dialog's background, as a file manager would; with wild_time
+        the drop names a time of no clock the server keeps, as one file manager's does."""
         x, y = main.blank_point()
-        result = subprocess.run([self.drop_tool, str(main.window), str(x), str(y), *paths],
+        wild = ["--wild-time"] if wild_time else []
+        result = subprocess.run([self.drop_tool, *wild, str(main.window), str(x), str(y), *paths],
                                 env=self.x.env(), capture_output=True, text=True, timeout=30)
         if result.returncode != 0:
             raise Failure(f"the drop of {paths} failed: {result.stderr.strip()}")

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BusCase{"RuntimeDirWithoutBus", nullptr, BusCase::NoBus, "disabled:"},
                       BusCase{"BusThatIsNoSocket", nullptr, BusCase::BusFile, "disabled:"},
                       BusCase{"EmptyAddress", "", BusCase::NoBus, "disabled:"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace zv::test
