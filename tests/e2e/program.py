@@ -246,12 +246,15 @@ class World:
         wait_until(lambda: self.x.is_minimised(window), f"{what} to start minimised")
         return True
 
-    def open_about(self):
-        """The About command's first key, or its second where the window manager takes that."""
-        taken = self.x.wm.takes("ctrl+F2")
+    def command_key(self, first, twin):
+        """A command's first key, or its Ctrl+letter twin where the desktop takes the first."""
+        taken = self.x.wm.takes(first)
         if taken:
-            step(f"Ctrl+F2 is {taken} here: Ctrl+A")
-        self.x.key("ctrl+a" if taken else "ctrl+F2")
+            step(f"{first} is {taken} here: {twin}")
+        self.x.key(twin if taken else first)
+
+    def open_about(self):
+        self.command_key("ctrl+F2", "ctrl+a")
 
     def close_about(self, main_window):
         """OK in the About dialog, which gives the main dialog back with the focus."""
