@@ -14,7 +14,7 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              xfwm4 mutter kwin-x11 kwin-wayland kwin-style-breeze libkf5globalaccel-bin \
              python3-pyatspi locales qt6-translations-l10n qt6-gtk-platformtheme \
              gnome-shell plasma-workspace plasma-desktop kactivitymanagerd \
-             qml-module-org-kde-kitemmodels xfconf xfce4-settings
+             qml-module-org-kde-kitemmodels xfconf xfce4-settings thunar dolphin nautilus
 SUDO      := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: deps build test test-fast test-asan bench run package debian-package screenshots format \

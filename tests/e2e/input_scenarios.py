@@ -106,6 +106,14 @@ class PointerWatch:
             raise Failure(f"the pointer's shape did not change within {timeout:.0f} s")
         return self.shape
 
+    def drained(self):
+        """The latest shape reported so far, all before it passed over."""
+        while True:
+            try:
+                self.shape = self.lines.get_nowait()
+            except queue.Empty:
+                return self.shape
+
     def shape_other_than(self, shape):
         """The first shape reported that differs from shape (a busy shape may be animated)."""
         while self.next_shape() == shape:

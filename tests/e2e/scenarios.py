@@ -16,6 +16,7 @@ import sys
 import tempfile
 
 import desktop_scenarios
+import file_managers
 import guard_scenarios
 import input_scenarios
 import installed
@@ -377,7 +378,8 @@ SCENARIOS = {f.__name__: f for f in (
     saved_placement, always_on_top, accelerator_in_entry, option_keys, close_request,
     about_and_prompts, minimised_start, dropped_file, no_display) + look_scenarios.SCENARIOS +
     guard_scenarios.SCENARIOS +
-    input_scenarios.SCENARIOS + desktop_scenarios.SCENARIOS + installed.SCENARIOS +
+    input_scenarios.SCENARIOS + file_managers.SCENARIOS + desktop_scenarios.SCENARIOS +
+    installed.SCENARIOS +
     start_scenarios.SCENARIOS}
 NEEDS_NO_X = {"no_display", "wayland_session"} | start_scenarios.NEEDS_NO_X
 OWN_DISPLAY = {"wayland_session"}  # starts its own compositor and X server

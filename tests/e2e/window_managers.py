@@ -47,6 +47,7 @@ class WindowManager:
     limits = {}  # ICONIFY, KEEP_ON_TOP, ACTIVATE_ON_REQUEST: why it does not do that
     taken_keys = {}  # keys the window manager keeps for itself: what it does with them
     frame_shadow = 0  # invisible margin inside a frame window that tells no _NET_FRAME_EXTENTS
+    file_manager = "thunar"  # the desktop's own, which the drags come from
 
     def __init__(self, session):
         self.session = session  # the XSession the scenario's X tools use
@@ -91,12 +92,20 @@ class WindowManager:
         self._children.append(child)
         return child
 
+    def start_desktop_program(self, argv, env):
+        """A program of the desktop's own (a file manager), with the desktop's home."""
+        return self._spawn(argv, env)
+
+    def end_desktop_program(self, child):
+        child.terminate()
+        child.wait(timeout=10)
+
     def _wait_ready(self, child):
         def ready():
             if child.poll() is not None:
                 raise Failure(f"{self.name} ended with status {child.returncode} at start-up")
             return self.session.window_manager_ready()
-        wait_until(ready, f"{self.name} to manage the screen", timeout=30)
+        wait_until(ready, f"{self.name} to manage the screen", timeout=60)
 
     def stop(self):
         # What a compositor or the bus started (XWayland, services) is ended by its pid too.
@@ -278,6 +287,7 @@ class PlasmaX11(KWinX11):
     launcher) on top."""
 
     name = "plasma-x11"
+    file_manager = "dolphin"
     ACTIVITIES = libexec_of_arch("libexec/kactivitymanagerd")
     taken_keys = {**KWinX11.taken_keys, "ctrl+F12": "Plasma's Show Desktop",
                   "alt+F1": "Plasma's application launcher", "alt+F2": "KRunner"}
@@ -306,6 +316,7 @@ class GnomeShellSession:
     the overview its start opens, closed as the user does before working."""
 
     SHELL = ["--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell"]
+    file_manager = "nautilus"
     taken_keys = {"alt+F1": "GNOME's Activities overview", "alt+F2": "GNOME's Run a Command"}
 
     def _shell_env(self, env):
