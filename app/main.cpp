@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "platform/qt/process/session_bus.h"
 #include "platform/qt/prompts/open_file_name.h"
 #include "platform/qt/prompts/qt_translations.h"
 #include "platform/qt/qt_window_system.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(ZV_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(ZV_APP_ID));
     zv::qt::KeepNoQtSettings();
+    // Nothing of the program may outlive it: no bus started for it where the session has none.
+    zv::qt::KeepSessionBusFromAutolaunching();
     const QApplication application(argc, argv);
     QTranslator qtTexts;
     if (zv::qt::LoadQtTranslations(qtTexts)) {

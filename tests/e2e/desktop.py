@@ -27,7 +27,7 @@ SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir={dir}</listen>
+  <listen>{listen}</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -104,11 +104,14 @@ class SessionBus:
         self.address = None
         self.child = None
 
-    def start(self, base_env):
+    def start(self, base_env, socket=None):
+        """Listens at the socket path given (the user's bus at $XDG_RUNTIME_DIR/bus), else in
+        a directory of its own."""
         directory = tempfile.mkdtemp(prefix="bus-", dir=self.home)
         config = os.path.join(directory, "session-bus.conf")
         with open(config, "w") as f:
-            f.write(SESSION_BUS_CONFIG.format(dir=directory))
+            f.write(SESSION_BUS_CONFIG.format(
+                listen=f"unix:path={socket}" if socket else f"unix:dir={directory}"))
         read_end, write_end = os.pipe()
         self.child = self.processes.start(
             ["dbus-daemon", "--config-file", config, "--nofork", f"--print-address={write_end}"],
@@ -151,8 +154,8 @@ class AccessibilityBus:
     def env(self, base):
         return {**base, "DBUS_SESSION_BUS_ADDRESS": self.address}
 
-    def start(self, base_env):
-        self.session.start(base_env)
+    def start(self, base_env, socket=None):
+        self.session.start(base_env, socket)
         self.address = self.session.address
         self._started.append(self.session.child)
         self._env = self.env(base_env)

@@ -1,13 +1,16 @@
-"""Scenarios of today's desktops: what a screen reader is shown, and Wayland sessions."""
+"""Scenarios of today's desktops: what a screen reader is shown, a session without a bus, and
+Wayland sessions."""
 
 import json
 import os
 import re
+import shutil
 import time
 
-from desktop import AccessibilityBus, WestonSession
+from desktop import AccessibilityBus, WestonSession, descendants
 from harness import Failure, step, wait_until
 from program import ABOUT_TITLE, INTRO_TITLE, MAIN_TITLE, PROGRAM_TZ, MainDialog
+from start_scenarios import files_under
 
 INTRO_CAPTION = "Quillmere"
 ABOUT_CAPTION = "Some Information About ZARVELIN.EXE"
@@ -104,6 +107,57 @@ def accessibility_tree(w):
             expect(now == held, f"{field} holds {now!r} after {how} {text!r}, expected {held!r}")
             expect(accepted is None or said == accepted,
                    f"the {how} in {field} was reported {'done' if said else 'not done'}")
+        w.x.key("ctrl+x")
+        expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+    finally:
+        bus.stop()
+
+
+def strays_of_home(home):
+    """Every living process outside the scenario's own whose environment names home as HOME:
+    what the program started and left behind, a daemon that left its parent included."""
+    found = []
+    mark = f"HOME={home}".encode()
+    own = set(descendants(os.getpid()))
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in own:
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    with open(f"/proc/{entry}/cmdline", "rb") as f:
+                        found.append(f.read().replace(b"\0", b" ").decode(errors="replace"))
+        except OSError:  # ended meanwhile, or not ours to read
+            continue
+    return found
+
+
+def no_session_bus(w):
+    """Started without a session bus (startx or ssh -X) where dbus-launch is installed: no bus is
+    autolaunched, nothing outlives Exit and no file is left in the home folder; with the user's
+    bus at $XDG_RUNTIME_DIR/bus and no address given, a screen reader still finds the dialogs."""
+    if shutil.which("dbus-launch") is None:
+        raise Failure("dbus-launch is missing, so nothing would be autolaunched (make deps "
+                      "installs dbus-x11)")
+    env = w.x.env(XDG_RUNTIME_DIR=w.runtime_dir, TZ=PROGRAM_TZ, QT_QPA_PLATFORM="xcb",
+                  QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    before = files_under(w.home)
+    run, _ = w.open_main(w.start(env=env))
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+    left = strays_of_home(w.home)
+    expect(not left, f"still running after Exit: {left}")
+    new = files_under(w.home) - before
+    expect(not new, f"new files in the home folder: {sorted(new)}")
+
+    bus = AccessibilityBus(w.processes, w.home, w.x_log)
+    bus.start(w.x.env(), socket=os.path.join(w.runtime_dir, "bus"))
+    try:
+        run = w.start(env=env)
+        bus.wait_window(run.pid, INTRO_CAPTION)
+        w.open_main(run)
+        bus.wait_window(run.pid, MAIN_CAPTION)
         w.x.key("ctrl+x")
         expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
     finally:
@@ -253,4 +307,4 @@ def wayland_session(w):
         weston.stop()
 
 
-SCENARIOS = (accessibility_tree, wayland_session)
+SCENARIOS = (accessibility_tree, no_session_bus, wayland_session)

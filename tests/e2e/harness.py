@@ -167,7 +167,12 @@ class XSession:
         return result
 
     def window_manager_ready(self):
-        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
+        # An X server started on demand (mutter's XWayland) answers its first client only once
+        # it runs, which on a busy machine may take longer than one call's timeout.
+        try:
+            out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
+        except subprocess.TimeoutExpired:
+            return False
         return "window id" in out
 
     # Windows.

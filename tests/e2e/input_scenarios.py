@@ -40,20 +40,23 @@ def pasted_entries(w):
 
 
 def drop_activates(w):
-    """A file dropped while another program's window is active makes the main dialog active."""
+    """A file dropped while another program's window is active makes the main dialog active,
+    also when the drop names a time of no clock the server keeps."""
     target = os.path.join(w.root, "drops", "dropped.txt")
     make_file(target, local_epoch(2001, 2, 3, 4, 5, 6))
     run, main = w.open_main()
     w.x.processes.start(["xmessage", "-geometry", "+700+700", "a file manager"],
                         env=w.x.env(), stdout=w.x.log, stderr=w.x.log)
     other = w.x.wait_window(r"^xmessage$")
-    w.x.activate(other)
-    w.drop_files(main, target)
-    if w.can(ACTIVATE_ON_REQUEST):
-        wait_until(lambda: w.x.active_window() == main.window, "the main dialog to be active")
-    else:
-        w.x.activate(main.window)  # the dropped file still becomes the target
-    w.x.wait_focus(main.window)
+    for wild_time in (False, True):
+        step(f"a drop that names {'a wild' if wild_time else 'its own'} time")
+        w.x.activate(other)
+        w.drop_files(main, target, wild_time=wild_time)
+        if w.can(ACTIVATE_ON_REQUEST):
+            wait_until(lambda: w.x.active_window() == main.window, "the main dialog to be active")
+        else:
+            w.x.activate(main.window)  # the dropped file still becomes the target
+        w.x.wait_focus(main.window)
     w.x.key("ctrl+x")  # the keys reach the main dialog
     expect(run.wait_exit() == 0, "Ctrl+X after the drop did not run Exit")
 
@@ -105,6 +108,14 @@ class PointerWatch:
         except queue.Empty:
             raise Failure(f"the pointer's shape did not change within {timeout:.0f} s")
         return self.shape
+
+    def drained(self):
+        """The latest shape reported so far, all before it passed over."""
+        while True:
+            try:
+                self.shape = self.lines.get_nowait()
+            except queue.Empty:
+                return self.shape
 
     def shape_other_than(self, shape):
         """The first shape reported that differs from shape (a busy shape may be animated)."""

@@ -246,12 +246,15 @@ class World:
         wait_until(lambda: self.x.is_minimised(window), f"{what} to start minimised")
         return True
 
-    def open_about(self):
-        """The About command's first key, or its second where the window manager takes that."""
-        taken = self.x.wm.takes("ctrl+F2")
+    def command_key(self, first, twin):
+        """A command's first key, or its Ctrl+letter twin where the desktop takes the first."""
+        taken = self.x.wm.takes(first)
         if taken:
-            step(f"Ctrl+F2 is {taken} here: Ctrl+A")
-        self.x.key("ctrl+a" if taken else "ctrl+F2")
+            step(f"{first} is {taken} here: {twin}")
+        self.x.key(twin if taken else first)
+
+    def open_about(self):
+        self.command_key("ctrl+F2", "ctrl+a")
 
     def close_about(self, main_window):
         """OK in the About dialog, which gives the main dialog back with the focus."""
@@ -260,10 +263,12 @@ class World:
         wait_until(lambda: self.x.is_shown(main_window), "the main dialog to come back after About")
         self.x.wait_focus(main_window)
 
-    def drop_files(self, main, *paths):
-        """Drops files on the main dialog's background, as a file manager would."""
+    def drop_files(self, main, *paths, wild_time=False):
+        """Drops files on the main dialog's background, as a file manager would; with wild_time
+        the drop names a time of no clock the server keeps, as one file manager's does."""
         x, y = main.blank_point()
-        result = subprocess.run([self.drop_tool, str(main.window), str(x), str(y), *paths],
+        wild = ["--wild-time"] if wild_time else []
+        result = subprocess.run([self.drop_tool, *wild, str(main.window), str(x), str(y), *paths],
                                 env=self.x.env(), capture_output=True, text=True, timeout=30)
         if result.returncode != 0:
             raise Failure(f"the drop of {paths} failed: {result.stderr.strip()}")

@@ -17,6 +17,7 @@ import sys
 import tempfile
 
 import desktop_scenarios
+import file_managers
 import guard_scenarios
 import input_scenarios
 import installed
@@ -244,6 +245,31 @@ def accelerator_in_entry(w):
     expect_flags(w.read_ini(), prompt=1)
 
 
+# Each option's keys: its Ctrl+F key and its Ctrl+letter twin, Always on Top last.
+OPTION_KEYS = (("ctrl+F5", "ctrl+p"), ("ctrl+F7", "ctrl+m"), ("ctrl+F8", "ctrl+w"),
+               ("ctrl+F9", "ctrl+l"), ("ctrl+F10", "ctrl+r"), ("ctrl+F6", "ctrl+t"))
+
+
+def option_keys(w):
+    """Each option's key turns it on: its Ctrl+F key, or its Ctrl+letter twin where the desktop
+    keeps the Ctrl+F key for itself; Exit saves all six on."""
+    run, main = w.open_main()
+    for first, twin in OPTION_KEYS:
+        w.command_key(first, twin)
+    # Always on Top may give the dialog a new X window: the keys go on once it stands on top.
+    keeps_on_top = w.can(KEEP_ON_TOP)
+
+    def on_top():
+        found = w.x.find_windows(MAIN_TITLE)
+        above = len(found) == 1 and "_NET_WM_STATE_ABOVE" in w.x.net_wm_state(found[0])
+        return found[0] if len(found) == 1 and (above or not keeps_on_top) else None
+    w.x.wait_focus(wait_until(on_top, "the main dialog to stand on top"))
+    w.x.key("ctrl+x")
+    expect(run.wait_exit() == 0, "Exit did not end the program with status 0")
+    expect_flags(w.read_ini(), prompt=1, top=1, minstart=1, winpsave=1, lastfilesave=1,
+                 stampsave=1)
+
+
 def close_request(w):
     """The window manager's Alt+F4 close request is ignored by the intro and runs Exit on the main dialog."""
     run = w.start()
@@ -355,10 +381,11 @@ def no_display(w):
 
 SCENARIOS = {f.__name__: f for f in (
     first_run, directory_run, second_start, stale_atom, no_control_library, minimise_restore,
-    saved_placement, always_on_top, accelerator_in_entry, close_request, about_and_prompts,
-    minimised_start, dropped_file, no_display) + look_scenarios.SCENARIOS +
+    saved_placement, always_on_top, accelerator_in_entry, option_keys, close_request,
+    about_and_prompts, minimised_start, dropped_file, no_display) + look_scenarios.SCENARIOS +
     guard_scenarios.SCENARIOS +
-    input_scenarios.SCENARIOS + desktop_scenarios.SCENARIOS + installed.SCENARIOS +
+    input_scenarios.SCENARIOS + file_managers.SCENARIOS + desktop_scenarios.SCENARIOS +
+    installed.SCENARIOS +
     start_scenarios.SCENARIOS}
 NEEDS_NO_X = {"no_display", "wayland_session"} | start_scenarios.NEEDS_NO_X
 OWN_DISPLAY = {"wayland_session"}  # starts its own compositor and X server

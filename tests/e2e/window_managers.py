@@ -55,6 +55,7 @@ class WindowManager:
     limits = {}  # ICONIFY, KEEP_ON_TOP, ACTIVATE_ON_REQUEST: why it does not do that
     taken_keys = {}  # keys the window manager keeps for itself: what it does with them
     frame_shadow = 0  # invisible margin inside a frame window that tells no _NET_FRAME_EXTENTS
+    file_manager = "thunar"  # the desktop's own, which the drags come from
 
     def __init__(self, session):
         self.session = session  # the XSession the scenario's X tools use
@@ -108,12 +109,20 @@ class WindowManager:
         self._children.append(child)
         return child
 
+    def start_desktop_program(self, argv, env):
+        """A program of the desktop's own (a file manager), with the desktop's home."""
+        return self._spawn(argv, env)
+
+    def end_desktop_program(self, child):
+        child.terminate()
+        child.wait(timeout=10)
+
     def _wait_ready(self, child):
         def ready():
             if child.poll() is not None:
                 raise Failure(f"{self.name} ended with status {child.returncode} at start-up")
             return self.session.window_manager_ready()
-        wait_until(ready, f"{self.name} to manage the screen", timeout=30)
+        wait_until(ready, f"{self.name} to manage the screen", timeout=60)
 
     def stop(self):
         # What a compositor or the bus started (XWayland, services) is ended by its pid too.
@@ -132,13 +141,17 @@ class WindowManager:
 
 
 class XWindowManager(WindowManager):
-    """A window manager on the scenario's own Xvfb."""
+    """A window manager on the scenario's own Xvfb, in a session with a bus of its own as a
+    desktop's login starts it: without one, a D-Bus client on X would autolaunch a bus that
+    outlives the scenario."""
 
-    tools = ("Xvfb",)
+    tools = ("Xvfb", "dbus-daemon")
 
     def start(self):
         self.session.start_xvfb()
-        self._start_wm(self.session.env(XDG_RUNTIME_DIR=self.session.runtime_dir))
+        env = self.session.env(XDG_RUNTIME_DIR=self.session.runtime_dir)
+        self._start_bus(env)
+        self._start_wm(self._env())
         self.session.run(["xset", "r", "off"])
 
     def _start_wm(self, env):
@@ -151,7 +164,7 @@ class XWindowManager(WindowManager):
 
 class Openbox(XWindowManager):
     name = "openbox"
-    tools = ("Xvfb", "openbox")
+    tools = ("Xvfb", "openbox", "dbus-daemon")
 
     def _start_wm(self, env):
         child = self._spawn(["openbox", "--sm-disable", "--config-file", self._config()], env)
@@ -176,10 +189,55 @@ class Xfwm4(XWindowManager):
     tools = ("Xvfb", "xfwm4", "dbus-daemon")
 
     def _start_wm(self, env):
-        # Without a session bus xfwm4 waits 16 to 24 s for its settings daemon.
-        self._start_bus(env)
-        child = self._spawn(["xfwm4", "--replace", "--sm-client-disable"], self._env())
+        # Its session bus matters: without one xfwm4 waits 16 to 24 s for its settings daemon.
+        child = self._spawn(["xfwm4", "--replace", "--sm-client-disable"], env)
         self._wait_ready(child)
+
+
+def libexec_of_arch(path):
+    """A program in the architecture's library folder, /usr/lib/<triplet>/path."""
+    found = sorted(glob.glob(os.path.join("/usr/lib", "*", path)))
+    return found[0] if found else os.path.join("/usr/lib", path)
+
+
+XFCONFD = libexec_of_arch("xfce4/xfconf/xfconfd")
+
+
+class Xfce(XWindowManager):
+    """Xfce 4.18's own session parts on X: its settings store, its settings daemon (which takes
+    the desktop's keyboard shortcuts) and xfwm4, which takes its window keys from that store."""
+
+    name = "xfce"
+    tools = ("Xvfb", "xfwm4", "xfsettingsd", XFCONFD, "dbus-daemon")
+    taken_keys = {**{f"ctrl+F{n}": f"Xfce's Workspace {n}" for n in range(1, 13)},
+                  "alt+F1": "Xfce's applications menu", "alt+F2": "Xfce's application finder"}
+
+    def _start_wm(self, env):
+        # Started here rather than by bus activation, so it is ours to end.
+        self._spawn([XFCONFD], env)
+        wait_until(lambda: self.bus.has_owner("org.xfce.Xfconf"), "Xfce's settings store")
+        child = self._spawn(["xfwm4", "--replace", "--sm-client-disable"], env)
+        self._wait_ready(child)
+        self._spawn(["xfsettingsd", "--no-daemon", "--replace"], env)
+        wait_until(lambda: self.bus.has_owner("org.xfce.SettingsDaemon"),
+                   "Xfce's settings daemon")
+        # Its keys are real once Ctrl+F2 goes to workspace 2 and Ctrl+F1 back.
+        for keys, desktop in (("ctrl+F2", 1), ("ctrl+F1", 0)):
+            wait_until(lambda: self._switch(keys, desktop), f"{keys} to show workspace "
+                       f"{desktop + 1}", timeout=30)
+
+    def _switch(self, keys, desktop):
+        self.session.run(["xdotool", "key", keys])
+        try:
+            wait_until(lambda: self._desktop() == desktop, f"workspace {desktop + 1}", timeout=1)
+            return True
+        except Failure:
+            return False
+
+    def _desktop(self):
+        out = self.session.run(["xprop", "-root", "_NET_CURRENT_DESKTOP"], check=False).stdout
+        numbers = re.findall(r"\d+", out)
+        return int(numbers[-1]) if numbers else None
 
 
 class MutterX11(XWindowManager):
@@ -187,8 +245,7 @@ class MutterX11(XWindowManager):
     tools = ("Xvfb", "mutter", "dbus-daemon")
 
     def _start_wm(self, env):
-        self._start_bus(env)
-        child = self._spawn(["mutter", "--x11", "--replace"], self._env())
+        child = self._spawn(["mutter", "--x11", "--replace"], env)
         self._wait_ready(child)
 
 
@@ -198,16 +255,19 @@ KGLOBALACCEL = "kglobalaccel5"
 class KWinX11(XWindowManager):
     name = "kwin-x11"
     tools = ("Xvfb", "kwin_x11", KGLOBALACCEL, "dbus-daemon", "gdbus")
-    taken_keys = {"ctrl+F2": "KWin's Switch to Desktop 2"}
+    taken_keys = {**{f"ctrl+F{n}": f"KWin's Switch to Desktop {n}" for n in range(1, 5)},
+                  "ctrl+F7": "KWin's Present Windows (Window class)",
+                  "ctrl+F9": "KWin's Present Windows (Current desktop)",
+                  "ctrl+F10": "KWin's Present Windows (All desktops)",
+                  "alt+F3": "KWin's Window Operations Menu"}
     SHORTCUT_ACTIONS = {("alt+F4",): "Window Close"}  # keys: the daemon's name of the action
 
     def _start_wm(self, env):
-        self._start_bus(env)
         # KWin's keys (Alt+F4 among them) go through the shortcut daemon; started here rather
         # than by bus activation, so it is ours to end.
-        self._spawn([KGLOBALACCEL], self._env())
+        self._spawn([KGLOBALACCEL], env)
         wait_until(lambda: self.bus.has_owner("org.kde.kglobalaccel"), "the shortcut daemon")
-        child = self._spawn(["kwin_x11", "--replace"], self._env())
+        child = self._spawn(["kwin_x11", "--replace"], env)
         self._wait_ready(child)
         # KWin manages the screen before it has read its shortcuts: the daemon tells the keys of
         # Close Window once KWin has given them.
@@ -237,6 +297,71 @@ class KWinX11(XWindowManager):
         if not self.bus.call(["--dest", "org.kde.KWin", "--object-path", "/KWin",
                               "--method", "org.kde.KWin.currentDesktop"]):
             raise Failure(f"KWin did not answer on the session bus after its {action}")
+
+
+class PlasmaX11(KWinX11):
+    """Plasma 5.27 on X: KWin with its shortcut daemon, and the Plasma shell (panel, desktop and
+    launcher) on top."""
+
+    name = "plasma-x11"
+    file_manager = "dolphin"
+    ACTIVITIES = libexec_of_arch("libexec/kactivitymanagerd")
+    taken_keys = {**KWinX11.taken_keys, "ctrl+F12": "Plasma's Show Desktop",
+                  "alt+F1": "Plasma's application launcher", "alt+F2": "KRunner"}
+    tools = KWinX11.tools + ("plasmashell", ACTIVITIES)
+
+    def _start_wm(self, env):
+        super()._start_wm(env)
+        # The shell gives up without its activity manager, which a session has bus-activated.
+        self._spawn([self.ACTIVITIES], env)
+        wait_until(lambda: self.bus.has_owner("org.kde.ActivityManager"),
+                   "Plasma's activity manager")
+        self._spawn(["plasmashell", "--no-respawn"], env)
+        wait_until(lambda: self.bus.has_owner("org.kde.plasmashell"), "the Plasma shell")
+        wait_until(self._panel_shown, "the Plasma panel", timeout=30)
+
+    def _panel_shown(self):
+        found = self.session.run(["xdotool", "search", "--onlyvisible", "--class", "plasmashell"],
+                                 check=False).stdout.split()
+        return any("_NET_WM_WINDOW_TYPE_DOCK" in self.session.property_text(
+            int(w), "_NET_WM_WINDOW_TYPE") for w in found)
+
+
+class GnomeShellSession:
+    """What a GNOME Shell session needs besides its display: the session's bus standing in for
+    the system bus too (the shell gives up without one, and finds no login manager on it), and
+    the overview its start opens, closed as the user does before working."""
+
+    SHELL = ["--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell"]
+    file_manager = "nautilus"
+    taken_keys = {"alt+F1": "GNOME's Activities overview", "alt+F2": "GNOME's Run a Command"}
+
+    def _shell_env(self, env):
+        return {**env, "DBUS_SYSTEM_BUS_ADDRESS": self.bus.address}
+
+    def _close_overview(self):
+        wait_until(lambda: self.bus.has_owner("org.gnome.Shell"), "GNOME Shell on the bus")
+        wait_until(lambda: "true" in self._overview(), "the overview of the shell's start")
+        step("GNOME Shell shows its overview: closing it")
+        if not self.bus.call(self.SHELL + ["--method", "org.freedesktop.DBus.Properties.Set",
+                                           "org.gnome.Shell", "OverviewActive", "<false>"]):
+            raise Failure("GNOME Shell did not take the request to close its overview")
+        wait_until(lambda: "false" in self._overview(), "the overview to close")
+
+    def _overview(self):
+        return self.bus.call(self.SHELL + ["--method", "org.freedesktop.DBus.Properties.Get",
+                                           "org.gnome.Shell", "OverviewActive"])
+
+
+class GnomeShellX11(GnomeShellSession, XWindowManager):
+    name = "gnome-x11"
+    tools = ("Xvfb", "gnome-shell", "dbus-daemon", "gdbus")
+
+    def _start_wm(self, env):
+        child = self._spawn(["gnome-shell", "--x11", "--replace", "--sm-disable"],
+                            self._shell_env(env))
+        self._wait_ready(child)
+        self._close_overview()
 
 
 class Compositor(WindowManager):
@@ -281,7 +406,7 @@ class MutterWayland(Compositor):
 
     def _start_compositor(self, env):
         return self._spawn(["mutter", "--wayland", "--headless", "--virtual-monitor",
-                            "1280x1024", f"--wayland-display={self.socket}"], env)
+                            f"{WIDTH}x{HEIGHT}", f"--wayland-display={self.socket}"], env)
 
     def _x_display(self, child):
         display = super()._x_display(child)
@@ -291,6 +416,20 @@ class MutterWayland(Compositor):
             return None
         self.session.extra_env["XAUTHORITY"] = cookies[0]
         return display
+
+
+class GnomeShellWayland(GnomeShellSession, MutterWayland):
+    name = "gnome-wayland"
+    tools = ("gnome-shell", "Xwayland", "dbus-daemon", "gdbus", "unshare")
+
+    def _start_compositor(self, env):
+        return self._spawn(["gnome-shell", "--wayland", "--headless", "--virtual-monitor",
+                            f"{WIDTH}x{HEIGHT}", f"--wayland-display={self.socket}",
+                            "--sm-disable"], self._shell_env(env))
+
+    def start(self):
+        super().start()
+        self._close_overview()
 
 
 class KWinWayland(Compositor):
@@ -365,5 +504,6 @@ class Weston(Compositor):
 
 
 WINDOW_MANAGERS = {wm.name: wm for wm in (Openbox, Xfwm4, MutterX11, KWinX11, MutterWayland,
-                                          KWinWayland, Weston)}
+                                          KWinWayland, Weston, GnomeShellX11,
+                                          GnomeShellWayland, Xfce, PlasmaX11)}
 DEFAULT = "openbox"

@@ -1,9 +1,11 @@
 // A file-manager stand-in for the end-to-end tests: drops files onto a window through XDND.
 //
-// Usage: zv_xdnd_drop WINDOW ROOT_X ROOT_Y PATH...
+// Usage: zv_xdnd_drop [--wild-time] WINDOW ROOT_X ROOT_Y PATH...
 // Owns XdndSelection, sends enter, position and drop to WINDOW (which must carry XdndAware) and
-// serves the paths as text/uri-list; prints the drop's time. Exit status: 0 dropped and finished,
-// 2 bad use or no XDND target, 3 the target refused the drop, 4 the target did not answer in time.
+// serves the paths as text/uri-list; prints the time the button was let go. With --wild-time
+// the drop names a time as far from the server's as one file manager's was (its positions named
+// the server's). Exit status: 0 dropped and finished, 2 bad use or no XDND target, 3 the target
+// refused the drop, 4 the target did not answer in time.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -23,6 +25,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kStepTimeout = std::chrono::seconds(5);
 constexpr long kOurVersion = 5;
+// How far before the server's time a file manager's drop once named its time (0xcc7aa700 when
+// the server's was 1942952): ten days, in the server's wrapping milliseconds.
+constexpr unsigned long kWildLag = 866320040;
 
 struct Atoms {
     Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, uriList,
@@ -49,6 +54,7 @@ struct Session {
     Window target;
     std::string payload;
     ServerClock* clock = nullptr;
+    bool wildTime = false;
 };
 
 std::string FileUri(const std::string& path) {
@@ -185,7 +191,8 @@ int Drop(Session& s, long version, int x, int y) {
     while (released == answered && Clock::now() < limit) {
         released = ServerTime(s);
     }
-    SendToTarget(s, s.atoms.drop, 0, static_cast<long>(released), 0, 0);
+    const Time named = s.wildTime ? (released - kWildLag) & 0xFFFFFFFFUL : released;
+    SendToTarget(s, s.atoms.drop, 0, static_cast<long>(named), 0, 0);
     if (!WaitForMessage(s, s.atoms.finished, kStepTimeout)) {
         std::fprintf(stderr, "zv_xdnd_drop: no XdndFinished from the target\n");
         return 4;
@@ -197,8 +204,13 @@ int Drop(Session& s, long version, int x, int y) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool wildTime = argc > 1 && std::strcmp(argv[1], "--wild-time") == 0;
+    if (wildTime) {
+        --argc;
+        ++argv;
+    }
     if (argc < 5) {
-        std::fprintf(stderr, "usage: zv_xdnd_drop WINDOW ROOT_X ROOT_Y PATH...\n");
+        std::fprintf(stderr, "usage: zv_xdnd_drop [--wild-time] WINDOW ROOT_X ROOT_Y PATH...\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -208,6 +220,7 @@ int main(int argc, char** argv) {
     }
     Session s{
         display, Atoms(display), 0, static_cast<Window>(std::strtoul(argv[1], nullptr, 0)), {}};
+    s.wildTime = wildTime;
     for (int i = 4; i < argc; ++i) {
         s.payload += FileUri(argv[i]) + "\r\n";
     }

@@ -37,28 +37,6 @@ std::string StartEnvironment(std::string_view name) {
     return {};
 }
 
-// The server's time now: the time stamp of a property change on a window of a connection of
-// its own, since the application's events belong to Qt's reader.
-::Time ServerTimeNow(Display* application) {
-    Display* display = XOpenDisplay(DisplayString(application));
-    if (display == nullptr) {
-        return CurrentTime;
-    }
-    XSetWindowAttributes attributes{};
-    attributes.event_mask = PropertyChangeMask;
-    const ::Window window =
-        XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, CopyFromParent,
-                      InputOnly, CopyFromParent, CWEventMask, &attributes);
-    const ::Atom stamp = XInternAtom(display, "_ZARVELIN_TIME", False);
-    XChangeProperty(display, window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
-    XEvent event{};
-    XWindowEvent(display, window, PropertyChangeMask, &event);
-    const ::Time now = event.xproperty.time;
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
-    return now;
-}
-
 // Where the manager reads the window's user time: the window _NET_WM_USER_TIME_WINDOW names
 // (as Qt sets it), else the window itself.
 ::Window UserTimeWindow(Display* display, ::Window window) {

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 // Xlib last: its macros would clash with Qt's names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace zv::qt {
@@ -36,6 +37,26 @@ unsigned long FocusedOnX() {
         XGetInputFocus(display, &focus, &revertTo);
     }
     return focus == PointerRoot ? None : focus;
+}
+
+unsigned long ServerTimeNow(Display* application) {
+    Display* display = XOpenDisplay(DisplayString(application));
+    if (display == nullptr) {
+        return CurrentTime;
+    }
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const ::Window window =
+        XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, CopyFromParent,
+                      InputOnly, CopyFromParent, CWEventMask, &attributes);
+    const ::Atom stamp = XInternAtom(display, "_ZARVELIN_TIME", False);
+    XChangeProperty(display, window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event{};
+    XWindowEvent(display, window, PropertyChangeMask, &event);
+    const ::Time now = event.xproperty.time;
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return now;
 }
 
 std::vector<unsigned long> ListProperty(Display* display, unsigned long window,

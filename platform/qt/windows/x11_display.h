@@ -18,6 +18,10 @@ bool GrabKeyboardOnX();
 void UngrabKeyboardOnX();
 // The window with the X input focus; 0 for none, or when the application does not run on X.
 unsigned long FocusedOnX();
+// The server's time now: the time stamp of a property change on a window of a connection of
+// its own, since the application's events belong to Qt's reader. 0 (CurrentTime) when the
+// display cannot be opened again.
+unsigned long ServerTimeNow(_XDisplay* application);
 
 // One CARDINAL, ATOM or WINDOW list property of a window, as Xlib hands 32-bit items: in longs.
 // Empty when the window has none of that type.
