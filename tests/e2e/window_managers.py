@@ -61,6 +61,7 @@ class WindowManager:
         self.session = session  # the XSession the scenario's X tools use
         self.bus = None
         self._children = []
+        self._manager = None
 
     def can(self, what):
         return what not in self.limits
@@ -86,10 +87,10 @@ class WindowManager:
         """Stops the process that manages the windows (a compositor with its X window manager
         inside): whatever it would answer, map or configure now waits for thaw, while the X
         server goes on."""
-        os.kill(self._children[-1].pid, signal.SIGSTOP)
+        os.kill(self._manager.pid, signal.SIGSTOP)
 
     def thaw(self):
-        os.kill(self._children[-1].pid, signal.SIGCONT)
+        os.kill(self._manager.pid, signal.SIGCONT)
 
     def _start_bus(self, env):
         self.bus = SessionBus(self.session.processes, self.session.home, self.session.log)
@@ -118,6 +119,7 @@ class WindowManager:
         child.wait(timeout=10)
 
     def _wait_ready(self, child):
+        self._manager = child  # the process that manages the windows, of all the session's
         def ready():
             if child.poll() is not None:
                 raise Failure(f"{self.name} ended with status {child.returncode} at start-up")
