@@ -50,6 +50,12 @@ def drop_activates(w):
     other = w.x.wait_window(r"^xmessage$")
     for wild_time in (False, True):
         step(f"a drop that names {'a wild' if wild_time else 'its own'} time")
+        # A window already active (xmessage takes the focus as it maps) is taken as activated
+        # before the manager has handled the request, and one that handles it after the drop's
+        # request for the focus takes its own later time as the user's last action: the file
+        # manager is made active by a change the manager is seen to make.
+        if w.x.active_window() == other:
+            w.x.activate(main.window)
         w.x.activate(other)
         w.drop_files(main, target, wild_time=wild_time)
         if w.can(ACTIVATE_ON_REQUEST):
