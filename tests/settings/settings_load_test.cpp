@@ -123,13 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                                {InsertAfter::Top, 5, 184, 500, 400, swp::kShowWindow}},
                       SizeCase{"TinySizesAreApplied",
                                "H=1\nV=1\n",
-                               {InsertAfter::Top, 262, 184, 1, 1, swp::kShowWindow}}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-// The file's numbers reach the window system only once they fit the 1024 x 768 screen.
-INSTANTIATE_TEST_SUITE_P(
-    Untrusted, LoadSize,
-    ::testing::Values(SizeCase{"HugeSizeIsCutToTheScreen",
+                               {InsertAfter::Top, 262, 184, 1, 1, swp::kShowWindow}},
+                      // The file's numbers reach the window system only once they fit the
+                      // 1024 x 768 screen.
+                      SizeCase{"HugeSizeIsCutToTheScreen",
                                "X=0\nY=0\nH=2000000000\nV=2000000000\n",
                                {InsertAfter::Top, 0, 0, 1024, 768, swp::kShowWindow}},
                       SizeCase{"OffEveryScreenIsCentred",
