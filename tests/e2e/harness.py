@@ -222,6 +222,11 @@ class XSession:
         """Asks the window manager to activate window and waits for its focus; where it does not
         act on that request, the person goes to it with the window switcher."""
         if self.wm.can(ACTIVATE_ON_REQUEST):
+            # A request for a window already active changes nothing a scenario can wait for, and
+            # a manager that handles it late takes it as the user's latest action, after what
+            # the scenario does next (KWin then refused that the focus).
+            if self.active_window() == window:
+                return
             self.request_activation(window)
             self.wait_active(window)
             return
