@@ -101,7 +101,21 @@ class Run:
         try:
             return self.child.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise Failure(f"the program (pid {self.pid}) did not end within {timeout:.0f} s")
+            raise Failure(f"the program (pid {self.pid}) did not end within {timeout:.0f} s"
+                          f"{self.stacks()}")
+
+    def stacks(self):
+        """Where each thread of the running program stands, for the story of a failure."""
+        if shutil.which("gdb") is None:
+            return ""
+        try:
+            out = subprocess.run(["gdb", "-p", str(self.pid), "-batch", "-nx",
+                                  "-ex", "thread apply all bt 20"],
+                                 capture_output=True, text=True, timeout=30).stdout
+        except subprocess.TimeoutExpired:
+            return ""
+        frames = [line for line in out.splitlines() if line.startswith(("#", "Thread "))]
+        return "; its threads:\n" + "\n".join(frames) if frames else ""
 
     def kill(self):
         os.kill(self.pid, 9)
