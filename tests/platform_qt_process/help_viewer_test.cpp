@@ -57,7 +57,7 @@ TEST_F(HelpViewerTest, ShowsTheContentsPage) {
     EXPECT_EQ(window->windowTitle(), "ZARVELIN Help");
     EXPECT_TRUE(window->toPlainText().startsWith("Contents"));
     // The program's icon, as task bars and window switchers show it, at the sizes they ask for.
-    for (const int side : {16, 32, 48, 64}) {
+    for (const int side : {16, 32, 48, 256}) {
         const QImage shown = window->windowIcon().pixmap(side, side).toImage();
         EXPECT_EQ(shown.size(), QSize(side, side)) << side;
         const QImage drawn = QImage(QStringLiteral(ZV_APP_ICON_DIR "/%1x%1/apps/%2.png")
