@@ -50,7 +50,7 @@ def first_run(w):
     # Task switchers and dense screens pick the icon's size from the window's list.
     icon = w.x.run(["xprop", "-len", "2000000", "-id", str(main.window), "_NET_WM_ICON"]).stdout
     sizes = [(int(a), int(b)) for a, b in re.findall(r"Icon \((\d+) x (\d+)\)", icon)]
-    expect(sorted(sizes) == [(n, n) for n in (16, 24, 32, 48, 64)],
+    expect(sorted(sizes) == [(n, n) for n in (16, 24, 32, 48, 64, 128, 256)],
            f"the window's icon comes in the sizes {sizes}")
     main.click_file_box()
     w.choose_in_file_dialog(FILE_DIALOG_TITLE, target, main)

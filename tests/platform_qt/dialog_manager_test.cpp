@@ -210,7 +210,8 @@ TEST_F(QtPlatformTest, EveryDialogHasTheProgramIconAtEachSizeAndTheClassBackgrou
     b->SetClassIcon(1202);
     // The sizes the window system is handed for the window's icon, each once.
     const QIcon icon = a->Window()->windowIcon();
-    const QList<QSize> sizes{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+    const QList<QSize> sizes{{16, 16}, {24, 24},   {32, 32},  {48, 48},
+                             {64, 64}, {128, 128}, {256, 256}};
     EXPECT_EQ(icon.availableSizes(), sizes);
     for (const QSize& size : sizes) {
         const QImage shown = icon.pixmap(size).toImage();

@@ -14,10 +14,7 @@ QIcon ApplicationIcon() {
     static const bool initialised = (InitAppIconResources(), true);
     (void)initialised;
     QIcon icon;
-    // Up to 64 px: the window's icon is a property every window manager reads as the window
-    // maps, and with 128 and 256 px (a third of a megabyte) Weston's X window manager under load
-    // left a file dialog unmapped past the wait. Larger icons come from the icon theme.
-    for (const int side : {16, 24, 32, 48, 64}) {
+    for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
         icon.addFile(QStringLiteral(":/app/%1.png").arg(side), QSize(side, side));
     }
     return icon;
