@@ -12,7 +12,7 @@ PACKAGES  := build-essential cmake ninja-build pkg-config \
              git tzdata \
              weston xwayland qt6-wayland dbus-daemon dbus-x11 libglib2.0-bin at-spi2-core \
              xfwm4 mutter kwin-x11 kwin-wayland kwin-style-breeze libkf5globalaccel-bin \
-             python3-pyatspi python3-pil locales qt6-translations-l10n qt6-gtk-platformtheme \
+             python3-pyatspi python3-pil python3-xlib locales qt6-translations-l10n qt6-gtk-platformtheme \
              gnome-shell plasma-workspace plasma-desktop kactivitymanagerd \
              qml-module-org-kde-kitemmodels xfconf xfce4-settings thunar dolphin nautilus
 # apt-get waits this long for another package manager's lock before it gives up.

@@ -249,16 +249,19 @@ class XSession:
         return int(out) if out.isdigit() else None
 
     def wait_focus(self, window, timeout=DEFAULT_TIMEOUT):
+        """The focus on window and the window manager naming it active, as a person sees it.
+        Qt gives a window it activates the focus itself, before the manager has done with the
+        activation: keys typed then may go where the manager puts the focus next, and the
+        window may not yet stand where the manager puts it."""
         # Keys sent while a closing dialog hands the focus back would be lost.
         wait_until(lambda: self.focused_window() == window, f"the focus on window {window}",
                    timeout)
-
-    def wait_active(self, window, timeout=DEFAULT_TIMEOUT):
-        """The focus on window and the window manager naming it active, as a person sees it:
-        the focus may arrive before the manager has done with the activation."""
-        self.wait_focus(window, timeout)
         wait_until(lambda: self.active_window() == window,
                    f"the window manager to name window {window} active", timeout)
+        self.wm.settle(window)
+
+    def wait_active(self, window, timeout=DEFAULT_TIMEOUT):
+        self.wait_focus(window, timeout)
 
     def geometry(self, window):
         """Client area on the screen (x, y, width, height) and the map state."""
@@ -315,6 +318,13 @@ class XSession:
         if "_NET_WM_STATE_HIDDEN" in self.net_wm_state(window):
             return True
         return self.wm_state(window) == "Iconic" and self.geometry(window)[1] != "IsViewable"
+
+    def is_shown_now(self, window):
+        """Whether window is shown, as is_shown, and not when it no longer exists."""
+        try:
+            return self.is_shown(window)
+        except Failure:
+            return False
 
     def is_shown(self, window):
         return self.geometry(window)[1] == "IsViewable" and \

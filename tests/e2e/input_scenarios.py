@@ -327,11 +327,23 @@ class TypingOn:
         self.x = w.x
         self.how = how
         self.run, self.main = w.open_main()
+        # The dialog last closed: keys typed at once may open the next one, of the same title,
+        # while this one is still on the screen.
+        self.closed = None
+
+    def wait_closed(self):
+        if self.closed is not None:
+            closed = self.closed
+            wait_until(lambda: not self.x.is_shown_now(closed), f"window {closed} to close")
+            self.closed = None
 
     def close(self, title, closing, after):
         """Closes the dialog titled title with the key closing, then types after."""
         x = self.x
-        x.wait_focus(x.wait_window(title))
+        self.wait_closed()
+        dialog = x.wait_window(title)
+        x.wait_focus(dialog)
+        self.closed = dialog
         step(f"{self.how}: {closing} in {title}, then {' '.join(after)}")
         if self.how == "after a pause":
             x.key(closing)
@@ -363,6 +375,7 @@ class TypingOn:
             os.kill(self.run.pid, signal.SIGCONT)
 
     def choose(self, title, path):
+        self.wait_closed()
         self.x.wait_focus(self.x.wait_window(title))
         # Quoted, the name matches no completion, whose popup would take the closing Return.
         self.x.type_into_empty_field(f'"{path}"')
@@ -382,6 +395,7 @@ class TypingOn:
         # A new time over the old one, Re-stamp: the whole directory is asked about.
         self.close(DIRECTORY_DIALOG_TITLE, "Return",
                    ["Tab"] * 4 + ["shift+Home"] + keys_of("06:07:08") + ["Return"])
+        self.wait_closed()
         self.w.answer_box(CONFIRM_TITLE, "alt+y")
         self.close(COUNT_TITLE, "Return", ["ctrl+a" if x.wm.takes("ctrl+F2") else "ctrl+F2"])
         # About leaves the focus on Re-stamp, and the next control is Exit.

@@ -9,9 +9,14 @@ directory and the abstract sockets are private, so parallel scenarios never meet
 import glob
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
+import time
+
+import Xlib.display
+import Xlib.ext.damage
 
 from desktop import SessionBus, descendants, end_pids
 from harness import (ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP, KEEP_PLACE_ON_SHOW,
@@ -82,6 +87,9 @@ class WindowManager:
 
     def start(self):
         raise NotImplementedError
+
+    def settle(self, window):
+        """Returns once the manager has put a window it just named active where it goes."""
 
     def freeze(self):
         """Stops the process that manages the windows (a compositor with its X window manager
@@ -464,6 +472,7 @@ class Weston(Compositor):
               KEEP_PLACE_ON_SHOW: "it maps a window shown again 32 pixels up and left of "
                                   "where it is asked to stand"}
     frame_shadow = 32  # its theme's shadow margin
+    _host_x = None  # a connection to the Xvfb weston shows on
 
     def _start_compositor(self, env):
         self.session.start_xvfb(f"{WIDTH + 20}x{HEIGHT + 20}")
@@ -491,6 +500,46 @@ class Weston(Compositor):
                      ["keydown", "super"] + tabs + ["keyup", "super"]):
             subprocess.run(["xdotool"] + argv, env=env, capture_output=True, timeout=10,
                            check=True)
+
+    def settle(self, window):
+        """Weston places a window as it activates it, and its X window manager moves the frame
+        there only in the next repaint: until then the frame waits at 0,0, and a click lands
+        elsewhere than the window is about to be."""
+        self._repaint()
+
+    def _repaint(self):
+        """Returns once weston has repainted since now. A repaint is asked for by exposing
+        weston's own window on the Xvfb, and is seen done by that window's damage: weston
+        waits for the Xvfb to take each picture, so any damage after this call comes from a
+        repaint begun after it."""
+        if self._host_x is None:
+            self._host_x = Xlib.display.Display(self._host)
+            self._host_x.damage_query_version()
+        conn = self._host_x
+        output = next((w for w in conn.screen().root.query_tree().children
+                       if w.get_attributes().map_state != 0
+                       and (w.get_geometry().width, w.get_geometry().height) == (WIDTH, HEIGHT)),
+                      None)
+        if output is None:
+            raise Failure("weston's window on the Xvfb is not there")
+        tracker = output.damage_create(Xlib.ext.damage.DamageReportNonEmpty)
+        try:
+            output.clear_area(0, 0, 1, 1, exposures=True)
+            conn.sync()
+            deadline = time.monotonic() + 20
+            while True:
+                while conn.pending_events():
+                    if conn.next_event().type == conn.extension_event.DamageNotify:
+                        return
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Failure("weston did not repaint within 20 s")
+                select.select([conn.fileno()], [], [], left)
+        finally:
+            conn.damage_destroy(tracker)
+            conn.sync()
+            while conn.pending_events():
+                conn.next_event()
 
     def _own_x_numbers(self):
         return (int(self._host[1:]),)
