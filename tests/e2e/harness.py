@@ -22,7 +22,6 @@ ICONIFY = "iconify"
 KEEP_ON_TOP = "keep on top"
 ACTIVATE_ON_REQUEST = "activate on request"
 PLACE_BEFORE_MAPPING = "place a window by a frame it has not yet drawn"
-KEEP_PLACE_ON_SHOW = "show a window again where it stood"
 
 
 class Failure(Exception):

@@ -4,7 +4,7 @@ import os
 import signal
 import time
 
-from harness import (ICONIFY, KEEP_ON_TOP, KEEP_PLACE_ON_SHOW, PLACE_BEFORE_MAPPING, DialogWindow,
+from harness import (ICONIFY, KEEP_ON_TOP, PLACE_BEFORE_MAPPING, DialogWindow,
                      Failure, expect, step, wait_until)
 from program import (ABOUT_TITLE, CONFIRM_TITLE, DIRECTORY_DIALOG_TITLE, INTRO_TITLE, INTRO_UNITS,
                      MAIN_TITLE, MainDialog, make_file)
@@ -35,6 +35,26 @@ def wait_centred(w, window, name):
     return frame
 
 
+def placed_by_client(w, window, name):
+    """A window centred by its client area alone, as when its frame cannot be known before it
+    is mapped: the frame's corner stands where the client's would in the middle of the screen."""
+    def corners():
+        _, _, width, height = w.x.geometry(window)[0]
+        x, y, _, _ = w.x.outer_frame(window)
+        return (x, y), ((SCREEN[0] - width) // 2, (SCREEN[1] - height) // 2)
+
+    def there():
+        (x, y), (want_x, want_y) = corners()
+        return abs(x - want_x) <= 1 and abs(y - want_y) <= 1
+    try:
+        wait_until(there, f"the {name}'s frame to stand where its client centred would")
+    except Failure:
+        raise Failure(f"the {name}'s frame stands at {corners()[0]}, its client centred at "
+                      f"{corners()[1]}")
+    step(f"{name} frame at {corners()[0]}: left, right, above, below = "
+         f"{margins(w.x.outer_frame(window))}")
+
+
 def near_centre(w, window, name, slack):
     """Where the window manager places by itself: the frame stands within slack of the middle."""
     def near():
@@ -57,11 +77,10 @@ def centred_frames(w):
         wait_until(lambda: w.x.frame_extents(intro)[2] > 0, "a caption on the intro", timeout=3)
     except Failure:
         raise Failure("the window manager drew no caption on the intro")
-    places_early = w.can(PLACE_BEFORE_MAPPING)
-    if places_early:
+    if w.can(PLACE_BEFORE_MAPPING):
         wait_centred(w, intro, "intro")
     else:
-        near_centre(w, intro, "intro", slack=40)  # a caption's height at the most
+        placed_by_client(w, intro, "intro")
     w.continue_intro()
     main = w.x.wait_window(MAIN_TITLE)
     w.x.wait_focus(main)
@@ -69,24 +88,16 @@ def centred_frames(w):
     w.open_about()
     about = w.x.wait_window(ABOUT_TITLE)
     w.x.wait_focus(about)
-    if places_early:
-        wait_centred(w, about, "About dialog")
+    wait_centred(w, about, "About dialog")
     w.close_about(main)
-    keeps_place = w.can(KEEP_PLACE_ON_SHOW)
-    # About hides the main dialog and shows it again: it comes back where it stood, each time;
-    # where the window manager moves it, it still comes back whole.
+    # About hides the main dialog and shows it again: it comes back where it stood, each time.
     for round_number in (1, 2, 3):
         what = f"the main dialog after About, round {round_number}"
-        if keeps_place:
-            try:
-                wait_until(lambda: w.x.outer_frame(main) == main_frame, f"{what} to stand still",
-                           timeout=3)
-            except Failure:
-                raise Failure(f"{what} stands at {w.x.outer_frame(main)}, before at {main_frame}")
-        else:
-            w.x.wait_focus(main)
-            size = w.x.outer_frame(main)[2:]
-            expect(size == main_frame[2:], f"{what} is {size} large, before {main_frame[2:]}")
+        try:
+            wait_until(lambda: w.x.outer_frame(main) == main_frame, f"{what} to stand still",
+                       timeout=3)
+        except Failure:
+            raise Failure(f"{what} stands at {w.x.outer_frame(main)}, before at {main_frame}")
         if round_number < 3:
             w.open_about()
             w.x.wait_focus(w.x.wait_window(ABOUT_TITLE))

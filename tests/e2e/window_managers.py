@@ -19,7 +19,7 @@ import Xlib.display
 import Xlib.ext.damage
 
 from desktop import SessionBus, descendants, end_pids
-from harness import (ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP, KEEP_PLACE_ON_SHOW,
+from harness import (ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP,
                      PLACE_BEFORE_MAPPING, Failure, step, wait_until)
 
 X_SOCKET_DIR = "/tmp/.X11-unix"
@@ -465,12 +465,9 @@ class Weston(Compositor):
               KEEP_ON_TOP: "its X window manager has no layer above normal windows",
               ACTIVATE_ON_REQUEST: "its X window manager ignores _NET_ACTIVE_WINDOW requests; "
                                    "only a click gives a window the focus",
-              PLACE_BEFORE_MAPPING: "it tells no frame before a window is mapped and honours "
-                                    "only the place a window has when it maps, so the first "
-                                    "dialog is centred by a frame the program can only guess, "
-                                    "and a dialog with an owner is placed by weston itself",
-              KEEP_PLACE_ON_SHOW: "it maps a window shown again 32 pixels up and left of "
-                                  "where it is asked to stand"}
+              PLACE_BEFORE_MAPPING: "it tells no frame before a window is mapped and moves no "
+                                    "window it has framed, so the first dialog, the intro, is "
+                                    "centred by its client area alone"}
     frame_shadow = 32  # its theme's shadow margin
     _host_x = None  # a connection to the Xvfb weston shows on
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/qt/windows/frame_extents.h"
+#include "platform/qt/windows/map_place.h"
 
 namespace zv::qt {
 
@@ -57,6 +58,13 @@ bool TopLevelWindow::FramesTold() const {
         framesTold_ = ManagerTellsFrames();
     }
     return *framesTold_;
+}
+
+bool TopLevelWindow::PlacesOnlyAsItMaps() const {
+    if (!placesOnlyAsItMaps_) {
+        placesOnlyAsItMaps_ = ManagerPlacesOnlyAsItMaps();
+    }
+    return *placesOnlyAsItMaps_;
 }
 
 bool TopLevelWindow::MeasuredOnX() const {
@@ -109,6 +117,7 @@ void TopLevelWindow::PlaceFrame(std::optional<QPoint> at, std::optional<QSize> s
                               std::max(size->height() - frame.top() - frame.bottom(), 1));
     }
     if (at) {
+        askedCorner_ = *at;
         if (FramesTold()) {
             window_->setGeometry(QRect(*at + QPoint(frame.left(), frame.top()), window_->size()));
         } else {

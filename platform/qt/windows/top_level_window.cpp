@@ -7,10 +7,12 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <functional>
 #include <optional>
 
 #include "platform/qt/windows/frame_extents.h"
+#include "platform/qt/windows/map_place.h"
 #include "platform/qt/windows/startup_activation.h"
 #include "platform/qt/windows/window_hints.h"
 
@@ -23,6 +25,7 @@ TopLevelWindow::TopLevelWindow(QWidget& window, FrameMemory& memory, bool captio
 // Qt keeps whether a window was first placed by its frame or its client, and reads a client's
 // place for a frame's ever after if it was the frame.
 void TopLevelWindow::PlaceInitially(const QRect& frame) {
+    askedCorner_ = frame.topLeft();
     window_->setFixedSize(frame.size());
     if (FramesTold()) {
         const QMargins expected = memory_.LastFrame().value_or(QMargins());
@@ -79,6 +82,13 @@ void TopLevelWindow::Show(ShowCommand command) {
             showPending_ = false;
             if (window_->isVisible() && !AwaitsMapping()) {
                 hiddenClient_ = window_->geometry();
+                // Read as it stands, without waiting for the frame to move.
+                if (PlacesOnlyAsItMaps()) {
+                    if (const auto placed = MeasureOnX(window_, std::chrono::milliseconds(0))) {
+                        const QMargins frame = FrameMargins();
+                        hiddenFrame_ = placed->client.topLeft() - QPoint(frame.left(), frame.top());
+                    }
+                }
             }
             window_->hide();
             break;
@@ -151,6 +161,13 @@ void TopLevelWindow::ShowNow() {
         MoveClientOnX(window_, hiddenClient_->topLeft());
     }
     hiddenClient_.reset();
+    if (PlacesOnlyAsItMaps()) {
+        const std::optional<QPoint> corner = first ? askedCorner_ : hiddenFrame_;
+        if (corner) {
+            NameMapPlace(window_, *corner);
+        }
+    }
+    hiddenFrame_.reset();
     window_->show();
     if (first) {
         LearnFrameWhenMapped(guess);

@@ -84,6 +84,7 @@ class TopLevelWindow {
     void WaitForFrame() const;
     QMargins ExpectedFrame() const;
     bool FramesTold() const;
+    bool PlacesOnlyAsItMaps() const;
     bool MeasuredOnX() const;
     bool Captioned() const;
     QMargins FrameMargins() const;
@@ -112,8 +113,12 @@ class TopLevelWindow {
     bool showPending_ = false;
     bool mappedOnce_ = false;
     std::optional<QPoint> mappedAt_;
-    // Where the client stood when the window was last hidden.
+    // Where the client stood when the window was last hidden, and its frame's corner.
     std::optional<QRect> hiddenClient_;
+    std::optional<QPoint> hiddenFrame_;
+    // The frame's corner last asked for; a manager may have moved an unmapped window since.
+    mutable std::optional<QPoint> askedCorner_;
+    mutable std::optional<bool> placesOnlyAsItMaps_;
     // Where Qt's frame measure does not hold, the frame as learnt on X once it is mapped.
     mutable std::optional<bool> qtMeasuresFrames_;
     // Where the manager tells frames, the program places the client inside the frame it knows.
