@@ -254,7 +254,8 @@ def drop_names(w):
         drag_with_pointer(w, watch, point, start_moves(w, manager, window, point),
                           (wx + ww // 2, wy + wh // 2), main.blank_point())
         if kept:
-            shown = stable_grab(w, fields, main.window, [empty, shown])
+            shown = stable_grab(w, fields, main.window, [empty, shown],
+                                f"{manager.name}'s drop of {name!r}")
             main.click_restamp()
             w.wait_mtime(path, new)
             step(f"{manager.name} handed over {name!r}: re-stamped")

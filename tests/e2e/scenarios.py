@@ -327,12 +327,21 @@ def minimised_start(w):
     expect_flags(w.read_ini(), minstart=1)
 
 
-def stable_grab(w, rect, window, unlike):
+def stable_grab(w, rect, window, unlike, what):
     """What the rectangle shows once it differs from every picture in unlike and holds still."""
+    seen = {"new": False}
+
     def settled():
         first = w.x.grab(rect, window)
-        return first if first not in unlike and w.x.grab(rect, window) == first else None
-    return wait_until(settled, "the current-stamp fields to change")
+        if first in unlike:
+            return None
+        seen["new"] = True
+        return first if w.x.grab(rect, window) == first else None
+    try:
+        return wait_until(settled, f"the current-stamp fields to change after {what}")
+    except Failure:
+        raise Failure(f"after {what} the current-stamp fields "
+                      f"{'never held still' if seen['new'] else 'showed nothing new'}")
 
 
 def dropped_file(w):
@@ -348,7 +357,8 @@ def dropped_file(w):
     shown = []
     for path in (first, second):
         w.drop_files(main, path)
-        shown.append(stable_grab(w, fields, main.window, [empty] + shown))
+        shown.append(stable_grab(w, fields, main.window, [empty] + shown,
+                                 f"the drop of {os.path.basename(path)}"))
     # Re-stamping the second file with the first one's stamp must show the very same texts.
     w.x.wait_focus(main.window)
     w.enter_stamp(main, "2001/02/03", "04:05:06")
