@@ -25,6 +25,7 @@ from harness import (ACTIVATE_ON_REQUEST, ICONIFY, KEEP_ON_TOP,
 X_SOCKET_DIR = "/tmp/.X11-unix"
 XKM_DIR = "/var/lib/xkb"  # where an X server run as root leaves its compiled keymap
 WIDTH, HEIGHT = 1280, 1024  # every session's screen
+FRAME_AT_ORIGIN_WAIT = 3  # s; see Weston.settle
 OPENBOX_DEFAULT_CONFIG = "/etc/xdg/openbox/rc.xml"
 NAMESPACE_MARK = "ZV_E2E_PRIVATE_X"
 
@@ -499,10 +500,27 @@ class Weston(Compositor):
                            check=True)
 
     def settle(self, window):
-        """Weston places a window as it activates it, and its X window manager moves the frame
-        there only in the next repaint: until then the frame waits at 0,0, and a click lands
-        elsewhere than the window is about to be."""
+        """Weston places a window as it maps it, but its X window manager moves the frame there
+        only once weston next changes anything of the window's view (as the window's next
+        commit of another size does): until then the frame waits at 0,0, and a click lands
+        elsewhere than the window is about to be. Weston puts a frame at 0,0 itself only for a
+        window that does not fit the screen, so a frame still there after a repaint is waited
+        for to move, within a bound for that case."""
         self._repaint()
+        try:
+            wait_until(lambda: self._frame_corner(window) != (0, 0),
+                       f"weston to move window {window}'s frame off 0,0",
+                       timeout=FRAME_AT_ORIGIN_WAIT)
+        except Failure:
+            step(f"window {window}'s frame stands at 0,0")
+
+    def _frame_corner(self, window):
+        tree = self.session.run(["xwininfo", "-tree", "-id", str(window)], check=False).stdout
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
+        if not parent or not root or parent.group(1) == root.group(1):
+            return None
+        return self.session.geometry(int(parent.group(1), 16))[0][:2]
 
     def _repaint(self):
         """Returns once weston has repainted since now. A repaint is asked for by exposing
