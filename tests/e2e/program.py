@@ -299,6 +299,9 @@ class World:
         except Exception as shot_error:  # the X server may be gone already
             print(f"no screenshot: {shot_error}")
         print(f"FAILED {self.name}: {error}")
+        status = self.x.wm.ended()
+        if status is not None:
+            print(f"the window manager, {self.x.wm.name}, ended with status {status}")
         try:
             self.print_windows()
         except Exception as list_error:  # as for the screenshot

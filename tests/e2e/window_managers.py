@@ -92,6 +92,10 @@ class WindowManager:
     def settle(self, window):
         """Returns once the manager has put a window it just named active where it goes."""
 
+    def ended(self):
+        """The exit status of the process that manages the windows, or None while it runs."""
+        return self._manager.poll() if self._manager is not None else None
+
     def freeze(self):
         """Stops the process that manages the windows (a compositor with its X window manager
         inside): whatever it would answer, map or configure now waits for thaw, while the X
