@@ -449,7 +449,17 @@ class GnomeShellWayland(GnomeShellSession, MutterWayland):
 
 class KWinWayland(Compositor):
     name = "kwin-wayland"
-    tools = ("kwin_wayland", "Xwayland", "dbus-daemon", "unshare")
+    tools = ("kwin_wayland", "Xwayland", "dbus-daemon", "unshare", "gdbus")
+
+    def settle(self, window):
+        """KWin gives an X window its own seat's keyboard as it activates it, and XWayland then
+        takes the seat's modifiers, where no key is down: a Ctrl that the scenario pressed on
+        XWayland before that let go under the next key (a Ctrl+X typed just after a restore
+        came to the program as X). KWin has handed the keyboard over once it answers a call
+        made after it named the window active, as it takes what comes over the bus in order."""
+        if not self.bus.call(["--dest", "org.kde.KWin", "--object-path", "/KWin",
+                              "--method", "org.kde.KWin.currentDesktop"]):
+            raise Failure("KWin did not answer on the session bus")
 
     def _start_compositor(self, env):
         # The packaged binary carries a file capability that a container may refuse to exec;
