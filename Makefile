@@ -44,8 +44,8 @@ build:
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# The end-to-end scenarios drive seven real window managers and two desktop sessions, each scenario once: one that fails
-# has failed.
+# The end-to-end scenarios drive seven real window managers and two desktop sessions, each
+# scenario once: one that fails has failed.
 TEST_E2E = ctest --preset $(PRESET) -j $(JOBS) -L e2e
 
 test: deps build
