@@ -50,9 +50,10 @@ bool ManagerPlacesOnlyAsItMaps() {
     return display != nullptr && ManagerNamed(display, kWestonManager);
 }
 
-void NameMapPlace(QWidget* window, QPoint frameCorner) {
+void MapAt(QWidget* window, QPoint frameCorner, const std::function<void()>& map) {
     Display* display = ApplicationDisplay();
     if (display == nullptr || window == nullptr) {
+        map();
         return;
     }
     const qreal ratio = window->devicePixelRatioF();
@@ -65,9 +66,12 @@ void NameMapPlace(QWidget* window, QPoint frameCorner) {
     event.xconfigure.y = qRound(frameCorner.y() * ratio);
     event.xconfigure.width = qRound(window->width() * ratio);
     event.xconfigure.height = qRound(window->height() * ratio);
-    // The manager reads the configures of the root's children; sent before the map, it comes
-    // to the manager before the map request does.
+    XGrabServer(display);
+    // The manager reads the configures of the root's children.
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask, &event);
+    map();
+    XUngrabServer(display);
+    XFlush(display);
 }
 
 }  // namespace zv::qt

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPoint>
+#include <functional>
 
 class QWidget;
 
@@ -14,8 +15,9 @@ namespace zv::qt {
 // it was first mapped was first moved to the manager's own corner.
 bool ManagerPlacesOnlyAsItMaps();
 
-// Just before window is mapped, tells such a manager the place of the frame's corner (in Qt's
-// pixels), as the configure that it last saw.
-void NameMapPlace(QWidget* window, QPoint frameCorner);
+// Maps window by map(), telling such a manager the place of the frame's corner (in Qt's pixels)
+// as the configure it sees last before the map request. The server is held meanwhile: the
+// manager's own answer to an earlier configure request must not come between the two.
+void MapAt(QWidget* window, QPoint frameCorner, const std::function<void()>& map);
 
 }  // namespace zv::qt

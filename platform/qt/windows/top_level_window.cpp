@@ -161,14 +161,13 @@ void TopLevelWindow::ShowNow() {
         MoveClientOnX(window_, hiddenClient_->topLeft());
     }
     hiddenClient_.reset();
-    if (PlacesOnlyAsItMaps()) {
-        const std::optional<QPoint> corner = first ? askedCorner_ : hiddenFrame_;
-        if (corner) {
-            NameMapPlace(window_, *corner);
-        }
-    }
+    const std::optional<QPoint> corner = first ? askedCorner_ : hiddenFrame_;
     hiddenFrame_.reset();
-    window_->show();
+    if (corner && PlacesOnlyAsItMaps()) {
+        MapAt(window_, *corner, [this] { window_->show(); });
+    } else {
+        window_->show();
+    }
     if (first) {
         LearnFrameWhenMapped(guess);
     }
