@@ -52,7 +52,7 @@ def second_start_during_intro(w):
     second = w.start(cwd=elsewhere)
     expect(second.wait_exit() == 255, "the second start during the intro did not end with 255")
     step("the second start ended with status 255")
-    w.x.wait_active(intro)
+    w.x.wait_focus(intro)
     step("the first copy's intro came forward")
     expect(intros() == 1, f"{intros()} intro dialogs of this user after the second start")
 
@@ -72,7 +72,7 @@ def second_start_during_intro(w):
     with open(third.log_path) as log:
         said = log.read()
     expect("does not answer" in said, f"the third start said {said!r}")
-    w.x.wait_active(intro)
+    w.x.wait_focus(intro)
     step("the continued copy's intro came forward")
     expect(intros() == 1, f"{intros()} intro dialogs of this user after the stopped start")
     if other:

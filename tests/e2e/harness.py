@@ -227,7 +227,7 @@ class XSession:
             if self.active_window() == window:
                 return
             self.request_activation(window)
-            self.wait_active(window)
+            self.wait_focus(window)
             return
         for presses in range(1, SWITCHER_REACH + 1):
             step(f"the window switcher, {presses} steps, for window {window}")
@@ -258,9 +258,6 @@ class XSession:
         wait_until(lambda: self.active_window() == window,
                    f"the window manager to name window {window} active", timeout)
         self.wm.settle(window)
-
-    def wait_active(self, window, timeout=DEFAULT_TIMEOUT):
-        self.wait_focus(window, timeout)
 
     def geometry(self, window):
         """Client area on the screen (x, y, width, height) and the map state."""

@@ -21,15 +21,21 @@ def margins(frame):
     return x, SCREEN[0] - x - width, y, SCREEN[1] - y - height
 
 
+def wait_placed(holds, waiting, failure):
+    """Waits for holds(); when it does not come, failure() tells where the window stands."""
+    try:
+        wait_until(holds, waiting)
+    except Failure:
+        raise Failure(failure())
+
+
 def wait_centred(w, window, name):
     def centred():
         left, right, above, below = margins(w.x.outer_frame(window))
         return abs(left - right) <= 1 and abs(above - below) <= 1
-    try:
-        wait_until(centred, f"the {name} to stand in the middle of the screen")
-    except Failure:
-        raise Failure(f"the {name} is not centred: left, right, above, below = "
-                      f"{margins(w.x.outer_frame(window))}")
+    wait_placed(centred, f"the {name} to stand in the middle of the screen",
+                lambda: f"the {name} is not centred: left, right, above, below = "
+                        f"{margins(w.x.outer_frame(window))}")
     frame = w.x.outer_frame(window)
     step(f"{name} frame {frame}: left, right, above, below = {margins(frame)}")
     return frame
@@ -46,11 +52,9 @@ def placed_by_client(w, window, name):
     def there():
         (x, y), (want_x, want_y) = corners()
         return abs(x - want_x) <= 1 and abs(y - want_y) <= 1
-    try:
-        wait_until(there, f"the {name}'s frame to stand where its client centred would")
-    except Failure:
-        raise Failure(f"the {name}'s frame stands at {corners()[0]}, its client centred at "
-                      f"{corners()[1]}")
+    wait_placed(there, f"the {name}'s frame to stand where its client centred would",
+                lambda: f"the {name}'s frame stands at {corners()[0]}, its client centred at "
+                        f"{corners()[1]}")
     step(f"{name} frame at {corners()[0]}: left, right, above, below = "
          f"{margins(w.x.outer_frame(window))}")
 
@@ -60,11 +64,9 @@ def near_centre(w, window, name, slack):
     def near():
         left, right, above, below = margins(w.x.outer_frame(window))
         return abs(left - right) <= slack and abs(above - below) <= slack
-    try:
-        wait_until(near, f"the {name} to stand near the middle of the screen")
-    except Failure:
-        raise Failure(f"the {name} is far from the middle: left, right, above, below = "
-                      f"{margins(w.x.outer_frame(window))}")
+    wait_placed(near, f"the {name} to stand near the middle of the screen",
+                lambda: f"the {name} is far from the middle: left, right, above, below = "
+                        f"{margins(w.x.outer_frame(window))}")
     step(f"{name} near the middle: left, right, above, below = {margins(w.x.outer_frame(window))}")
 
 
